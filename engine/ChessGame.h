@@ -115,7 +115,7 @@ public:
     Square EnPassant() const { return m_enPassant; }
     void SetEnPassant(Square value);             // accepted only for ranks 6 and 3
     CastleSet CastlingAllowed() const { return m_castling; }
-    void SetCastlingAllowed(CastleSet value) { m_castling = value; }
+    void SetCastlingAllowed(CastleSet value);
     int CurrentMove() const { return m_currentMove; }
     char PromotionPiece() const { return m_promotionPiece; }
     void SetPromotionPiece(char value) { m_promotionPiece = value; }
@@ -171,6 +171,20 @@ private:
     int m_lastMove = 1;
     bool m_lastWhite = true;
     std::vector<std::array<MoveInfo, 2>> m_history;  // row m - 1 for move m; grows as needed
+    // First moment of the current game: (1, white) after a reset, later when the side to move or
+    // the position is set up before the first move. Navigation, the move list and the repetition
+    // count never reach before it.
+    int m_startMove = 1;
+    bool m_startWhite = true;
+
+    MoveInfo& SlotForWrite(int moveNo, bool whiteToMove);
+    bool NoMovePlayed() const;
+    void RecordStartIfUnplayed();
+    bool IsChessMove(Square from, Square to) const;   // legality without the repetition freeze
+    bool HasChessMove() const;
+    bool PieceRuleAccepts(Square from, Square to) const;
+    bool CanCastle(Square from, Square to) const;
+    bool KingAttackedAfter(Square from, Square to, bool whiteKing) const;
 };
 
 }  // namespace velmora
