@@ -1,0 +1,10 @@
+// The picture groups the generator can write.
+#pragma once
+
+namespace velmora::art {
+
+void MakePieceSets();     // pieces/SETTORVEL40.bmp, pieces/main.bmp
+void MakeSkin();          // images/skin.png, turn frames, emblems, track, menus, textures
+void MakeDialogs();       // new-game dialog, splash, about, icons, OK glyph, dialog strip
+
+}  // namespace velmora::art

@@ -1,0 +1,31 @@
+// Picture generator: draws the program's pictures and piece sets into resources/.
+// Usage: velmora_artgen <resources folder> <tools/artgen folder> [pieces|skin|dialogs ...]
+#include "Art.h"
+#include "Generators.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s RESOURCES_DIR ARTGEN_DIR [pieces|skin|dialogs ...]\n", argv[0]);
+        return 2;
+    }
+    velmora::art::SetOutDir(QString::fromLocal8Bit(argv[1]));
+    velmora::art::SetSourceDir(QString::fromLocal8Bit(argv[2]));
+    auto wanted = [&](const char* group) {
+        if (argc == 3) return true;
+        for (int i = 3; i < argc; ++i)
+            if (std::strcmp(argv[i], group) == 0) return true;
+        return false;
+    };
+    if (wanted("pieces")) velmora::art::MakePieceSets();
+    if (wanted("skin")) velmora::art::MakeSkin();
+    if (wanted("dialogs")) velmora::art::MakeDialogs();
+    return 0;
+}
