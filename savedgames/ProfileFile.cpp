@@ -26,9 +26,12 @@ bool IsBlankLine(const QString& raw) { return raw.trimmed().isEmpty(); }
 
 }  // namespace
 
+ProfileFile::ProfileFile() {
+    m_sections.push_back(Section{});  // the lines before the first section
+}
+
 ProfileFile ProfileFile::FromBytes(QByteArrayView bytes) {
     ProfileFile file;
-    file.m_sections.push_back(Section{});  // lines before the first section
     const QString text = FromAnsi(bytes);
     QStringList rows = text.split(u'\n');
     if (!rows.isEmpty() && rows.back().isEmpty()) rows.removeLast();  // the final line end

@@ -21,6 +21,7 @@ namespace velmora {
 // comments survive a save.
 class ProfileFile {
 public:
+    ProfileFile();  // an empty file
     static ProfileFile FromBytes(QByteArrayView bytes);
     QByteArray ToBytes() const;
 

@@ -52,20 +52,19 @@ bool ReadProfile(const QString& path, ProfileFile& out, QString* error) {
 
 bool HasNoWriteBits(const QString& path) {
     const QFileDevice::Permissions p = QFile::permissions(path);
-    return !(p & (QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup |
-                  QFileDevice::WriteOther));
+    return !(p & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
 
 // Reads, changes and writes the file under its lock (change answers whether it changed anything). The new contents go to a temporary file
 // beside the old one that replaces it only once it is complete.
-bool ChangeProfile(const QString& path, const std::function<bool(ProfileFile&)>& change, QString* error) {
+bool ChangeProfile(const QString& path, int lockWaitMs, const std::function<bool(ProfileFile&)>& change, QString* error) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return Fail(error, QStringLiteral("A pasta %1 não pôde ser criada.").arg(Quoted(folder)));
 
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(SavedGamesStore::StaleLockMs);
-    if (!lock.tryLock(SavedGamesStore::LockWaitMs)) {
+    if (!lock.tryLock(lockWaitMs)) {
         if (lock.error() == QLockFile::LockFailedError)
             return Fail(error, QStringLiteral("O arquivo de jogos salvos está sendo usado por outra cópia "
                                               "do programa. Tente de novo em instantes."));
@@ -88,7 +87,10 @@ bool ChangeProfile(const QString& path, const std::function<bool(ProfileFile&)>&
     if (!out.open(QIODevice::WriteOnly))
         return Fail(error, QStringLiteral("Não foi possível gravar o arquivo de jogos salvos %1: %2.")
                                .arg(Quoted(path), out.errorString()));
-    if (out.write(bytes) != bytes.size() || !out.commit()) {
+    // The buffered bytes are flushed and checked here: a failure that first shows when commit()
+    // flushes them would not stop commit() from replacing the old file with a cut one.
+    if (out.write(bytes) != bytes.size() || !out.flush() || out.error() != QFileDevice::NoError ||
+        !out.commit()) {
         const QString why = out.errorString();
         out.cancelWriting();
         return Fail(error, QStringLiteral("Não foi possível gravar o arquivo de jogos salvos %1: %2.")
@@ -202,7 +204,7 @@ bool SavedGamesStore::Save(int slot, const QString& name, const SavedGame& game,
     if (slot < 0 || slot >= SlotCount) return Fail(error, QStringLiteral("Posição de jogo salvo inválida."));
     const QString problem = NameProblem(name);
     if (!problem.isEmpty()) return Fail(error, problem);
-    return ChangeProfile(m_path, [&](ProfileFile& p) {
+    return ChangeProfile(m_path, m_lockWaitMs, [&](ProfileFile& p) {
         p.SetValue(SlotSectionForWrite, SlotKey(slot), name);
         p.SetValue(GameSection, name, game.stateText);
         p.SetValue(GameSection, name + QStringLiteral("N1"), game.upperName);
@@ -213,7 +215,7 @@ bool SavedGamesStore::Save(int slot, const QString& name, const SavedGame& game,
 
 bool SavedGamesStore::Delete(const QString& name, bool* deleted, QString* error) {
     bool found = false;
-    bool ok = ChangeProfile(m_path, [&](ProfileFile& p) {
+    bool ok = ChangeProfile(m_path, m_lockWaitMs, [&](ProfileFile& p) {
         for (int i = 0; i < SlotCount; ++i) {
             if (p.Contains(SlotSection, SlotKey(i)) && p.Value(SlotSection, SlotKey(i)) == name) {
                 p.Remove(SlotSection, SlotKey(i));

@@ -77,13 +77,15 @@ public:
     // state; the name's player names stay. *deleted tells whether a slot bore the name.
     bool Delete(const QString& name, bool* deleted = nullptr, QString* error = nullptr);
 
-    // How long a change waits for another writer's lock before it gives up, and after how long
-    // a lock whose owner cannot be checked counts as abandoned.
-    static constexpr int LockWaitMs = 5000;
+    // How long a change waits for another writer's lock before it gives up.
+    void SetLockWaitMs(int ms) { m_lockWaitMs = ms; }
+    // After how long a lock whose owner cannot be checked (another machine sharing the folder)
+    // counts as abandoned. A lock left by a process of this machine that ended is taken over at once.
     static constexpr int StaleLockMs = 30000;
 
 private:
     QString m_path;
+    int m_lockWaitMs = 5000;
 };
 
 }  // namespace velmora
