@@ -6,5 +6,6 @@ namespace velmora::art {
 void MakePieceSets();     // pieces/SETTORVEL40.bmp, pieces/main.bmp
 void MakeSkin();          // images/skin.png, turn frames, emblems, track, menus, textures
 void MakeDialogs();       // new-game dialog, splash, about, icons, OK glyph, dialog strip
+void MakePreviews();      // mock-ups of the windows in the temporary folder (not shipped)
 
 }  // namespace velmora::art
