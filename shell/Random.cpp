@@ -1,0 +1,17 @@
+// Random.cpp - the program's one pseudo-random generator.
+#include "Random.h"
+
+namespace velmora {
+
+int TRandom::Random(int n) {
+    m_state = m_state * 134775813u + 1u;
+    if (n <= 0) return 0;
+    return int((std::uint64_t(std::uint32_t(n)) * m_state) >> 32);
+}
+
+TRandom& ProgramRandom() {
+    static TRandom generator;
+    return generator;
+}
+
+}  // namespace velmora
