@@ -222,7 +222,6 @@ private:
     void EndDrag(bool accepted, Square target, int x, int y);
     void AbortDrag();
     void Slide(Square from, Square to);
-    void SlideStep(int x, int y, int mainAxis);
 
     ChessGame m_game;
     std::unique_ptr<Hooks> m_hooks;
@@ -240,6 +239,7 @@ private:
     QImage m_squareDark;
     QImage m_customPieceSet;
     QImage m_defaultPieceSet;
+    QPixmap m_borderPix, m_squareLightPix, m_squareDarkPix;  // the pictures, ready to tile
     QPen m_lineStyle;
     QFont m_coordFont;
     QColor m_coordColor;
