@@ -89,6 +89,14 @@ void MakePreviews()
     p.end();
     win.save(dir + "/main.png");
 
+    for (const char* skin : {"bb", "bc"}) {
+        QImage b(464, 464, QImage::Format_RGB32);
+        QPainter q(&b);
+        DrawBoard(q, b.rect(), 24, 52, skin);
+        q.end();
+        b.save(dir + "/board_" + skin + ".png");
+    }
+
     const QImage novo = Load("images/novo_bg.png");
     if (!novo.isNull()) {
         QImage dlg = novo.convertToFormat(QImage::Format_RGB32);

@@ -470,11 +470,12 @@ QImage Marble(const QColor& base, const QColor& vein, unsigned seed)
     for (int y = 0; y < kTex; ++y)
         for (int x = 0; x < kTex; ++x) {
             const double u = double(x) / kTex, v = double(y) / kTex;
-            const double n = Fbm(u * 3, v * 3, 3, 3, 4, seed);
-            const double veins = std::pow(1 - std::abs(std::sin(2 * M_PI * (u + v) + n * 7)), 6);
+            const double n = Fbm(u * 2, v * 2, 2, 2, 4, seed);
+            const double veins = std::pow(1 - std::abs(std::sin(2 * M_PI * (u + v) + n * 4.5)), 4);
             const double cloud = Fbm(u * 2, v * 2, 2, 2, 3, seed + 3);
-            QColor c = Mix(base, Mix(base, Qt::black, 0.15), cloud);
-            c = Mix(c, vein, veins * 0.55);
+            const double grain = Noise2(u * 41, v * 41, 41, 41, seed + 8);
+            QColor c = Mix(base, Mix(base, Qt::black, 0.12), cloud * 0.8 + grain * 0.2);
+            c = Mix(c, vein, veins * 0.4);
             img.setPixel(x, y, c.rgb());
         }
     return img;
