@@ -1,11 +1,12 @@
 // DialogFrame.h - the look and behaviour shared by the borderless save and open dialogs.
 #pragma once
 
+#include <QDialog>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
 
-class QDialog;
+class QListWidget;
 
 namespace velmora {
 
@@ -14,6 +15,7 @@ namespace velmora {
 class TMoveStrip : public QWidget {
 public:
     TMoveStrip(const QString& title, QWidget* parent);
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -27,9 +29,22 @@ private:
     QPoint m_grabOffset;  // pointer position minus window position when the drag began
 };
 
-// Borderless dialog in the program's dark look.
-void ApplyDialogLook(QDialog* dialog);
+// A borderless dialog in the program's dark look, with a thin frame around it.
+class TBorderlessDialog : public QDialog {
+public:
+    explicit TBorderlessDialog(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    // A message box in the dialog's look; its text is shown as plain text.
+    void Say(const QString& title, const QString& text);
+    // The same, once the events being handled now are done (for use while the dialog is shown).
+    void SayLater(const QString& title, const QString& text);
+};
+
 // Places a window so that its centre is the centre of another (nothing without another).
 void CentreOn(QWidget* window, const QWidget* on);
+// The row of the selected line, or -1 when no line is selected.
+int SelectedRow(const QListWidget* list);
 
 }  // namespace velmora

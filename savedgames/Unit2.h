@@ -4,16 +4,14 @@
 #include "SavedGames.h"
 #include "SavedGamesHost.h"
 
-#include <QDialog>
+#include "DialogFrame.h"
 
 class QListWidget;
 class QPushButton;
 
 namespace velmora {
 
-class TMoveStrip;
-
-class TFrmSalvar : public QDialog {
+class TFrmSalvar : public TBorderlessDialog {
     Q_OBJECT
 public:
     explicit TFrmSalvar(const SavedGamesHost& host, QWidget* parent = nullptr);

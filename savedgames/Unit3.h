@@ -4,7 +4,7 @@
 #include "SavedGames.h"
 #include "SavedGamesHost.h"
 
-#include <QDialog>
+#include "DialogFrame.h"
 
 class QListWidget;
 class QPushButton;
@@ -12,9 +12,7 @@ class QPushButton;
 namespace velmora {
 
 class TChessBrd;
-class TMoveStrip;
-
-class TFrmAbrir : public QDialog {
+class TFrmAbrir : public TBorderlessDialog {
     Q_OBJECT
 public:
     explicit TFrmAbrir(const SavedGamesHost& host, QWidget* parent = nullptr);

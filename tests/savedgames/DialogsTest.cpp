@@ -1,0 +1,432 @@
+// DialogsTest.cpp - the save and open dialogs driven offscreen against a real main board.
+#include "ChessBrd.h"
+#include "SavedGames.h"
+#include "Unit2.h"
+#include "Unit3.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+using namespace velmora;
+
+namespace {
+
+const QString Initial = QString("rnbqkbnrpppppppp") + QString(32, ' ') + "PPPPPPPPRNBQKBNR";
+// After 1.e4: black to move.
+const QString AfterE4 = QString("rnbqkbnrpppppppp") + QString(20, ' ') + "P" + QString(11, ' ') + "PPPP PPPRNBQKBNR";
+
+// Answers the input and message boxes that the dialogs open, in order, from a script. A box that
+// nobody expected is recorded and closed, so no test can hang on it.
+class ModalAnswerer {
+public:
+    using Action = std::function<void(QDialog*)>;
+    ModalAnswerer() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start(10);
+    }
+    void Then(Action a) { m_script.push_back(std::move(a)); }
+    // Types a text into the input box and confirms.
+    void Type(const QString& text) {
+        Then([this, text](QDialog* d) {
+            auto* box = qobject_cast<QInputDialog*>(d);
+            ASSERT_TRUE(box);
+            m_seen << box->windowTitle() + "|" + box->labelText() + "|" + box->textValue();
+            box->setTextValue(text);
+            box->accept();
+        });
+    }
+    // Closes the next box with its "cancel" answer, recording what it showed.
+    void Dismiss() {
+        Then([this](QDialog* d) {
+            if (auto* box = qobject_cast<QInputDialog*>(d)) m_seen << box->textValue();
+            if (auto* box = qobject_cast<QMessageBox*>(d)) m_seen << box->text();
+            d->reject();
+        });
+    }
+    const QStringList& Seen() const { return m_seen; }
+    const QStringList& Unexpected() const { return m_unexpected; }
+    bool Done() const { return m_script.empty(); }
+
+private:
+    void Poll() {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || !(qobject_cast<QInputDialog*>(d) || qobject_cast<QMessageBox*>(d)) || !d->isVisible()) return;
+        if (m_script.empty()) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            m_unexpected << (box ? box->text() : d->windowTitle());
+            d->reject();
+            return;
+        }
+        Action a = std::move(m_script.front());
+        m_script.pop_front();
+        a(d);
+    }
+    QTimer m_timer;
+    std::deque<Action> m_script;
+    QStringList m_seen, m_unexpected;
+};
+
+// A stand-in for the main window with what the dialogs use of it.
+class SavedGamesDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mainWindow.setGeometry(100, 80, 799, 600);
+        board = new TChessBrd(&mainWindow);
+        for (QLabel** l : {&host.LbNome_UP, &host.LbNome_Down, &host.LBST_UP, &host.LBST_Down, &host.Img_UP, &host.Img_Down})
+            *l = new QLabel(&mainWindow);
+        moves = new QListWidget(&mainWindow);
+        moves->addItems({"1. e2-e4", "1. ... e7-e5"});
+        QPixmap white(45, 51), black(45, 51);
+        white.fill(Qt::white);
+        black.fill(Qt::black);
+        host.mainWindow = &mainWindow;
+        host.board = board;
+        host.ImgBranca = white;
+        host.ImgPreta = black;
+        host.ListBox1 = moves;
+        host.Level = &level;
+        path = dir.filePath("velmora.sav");
+    }
+
+    void UseFixture() {
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(SAVEDGAMES_FIXTURES "/windows.sav", path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QByteArray FileBytes() const {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QStringList Lines(const QListWidget* list) {
+        QStringList lines;
+        for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+        return lines;
+    }
+    static void Select(QListWidget* list, int row) {
+        QRect r = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    static void DoubleClick(QListWidget* list, int row) {
+        QRect r = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    // Centred as the program does it: the two centres agree to the pixel, rounding down.
+    static bool CentredOn(const QWidget& w, const QWidget& on) {
+        const QRect m = on.frameGeometry(), o = w.frameGeometry();
+        return o.topLeft() == QPoint(m.left() + m.width() / 2 - o.width() / 2, m.top() + m.height() / 2 - o.height() / 2);
+    }
+    static bool SameImage(const QLabel* label, const QPixmap& pixmap) {
+        return label->pixmap().toImage() == pixmap.toImage();
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    QWidget mainWindow;
+    TChessBrd* board = nullptr;
+    QListWidget* moves = nullptr;
+    int level = 2;
+    SavedGamesHost host;
+};
+
+TEST_F(SavedGamesDialogs, SaveOffersANameAndStoresTheGame) {
+    UseFixture();
+    board->SetPosition(AfterE4.toStdString());
+    board->SetWhiteToMove(false);
+    board->SetComputerPlaysWhite(true);  // black (a person) to move: the engine waits
+    board->SetWhiteOnTop(true);
+    level = 5;
+    host.LbNome_UP->setText("CPU");
+    host.LbNome_Down->setText(QString::fromUtf8("Conceição"));
+
+    TFrmSalvar dlg(host);
+    dlg.Store() = SavedGamesStore(path);
+    dlg.show();
+    QStringList expected(SlotCount, "Vazio");
+    expected[0] = "Abertura italiana";
+    expected[2] = "Final de torre";
+    expected[3] = QString::fromUtf8("Partida com Júlio");
+    expected[5] = "Sem jogo";
+    EXPECT_EQ(Lines(dlg.ListBox1), expected);
+    EXPECT_EQ(dlg.SpeedButton1->text(), "Salvar");
+    EXPECT_EQ(dlg.SpeedButton2->text(), "&Cancelar");
+    EXPECT_TRUE(CentredOn(dlg, mainWindow));
+
+    ModalAnswerer answers;
+    answers.Dismiss();              // first offer, cancelled: nothing written, dialog stays
+    answers.Type("Game5");          // the fourth "Vazio" line is slot 4
+    Select(dlg.ListBox1, 4);
+    const QByteArray before = FileBytes();
+    QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_TRUE(dlg.isVisible());
+    QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join("; ").toStdString();
+    EXPECT_EQ(answers.Seen(), QStringList({"Game5", "Salvar|Informe um nome descritivo:|Game5"}));
+
+    SavedGamesStore store(path);
+    QStringList names;
+    ASSERT_TRUE(store.SlotNames(names));
+    EXPECT_EQ(names[4], "Game5");
+    SavedGame game;
+    ASSERT_TRUE(store.Game("Game5", game));
+    EXPECT_EQ(game.stateText, "TFTF5" + AfterE4);
+    EXPECT_EQ(game.upperName, "CPU");
+    EXPECT_EQ(game.lowerName, QString::fromUtf8("Conceição"));
+}
+
+TEST_F(SavedGamesDialogs, SaveRefusesWhatItCannotStoreAndStaysOpen) {
+    TFrmSalvar dlg(host);
+    dlg.Store() = SavedGamesStore(path);
+    dlg.show();
+    ModalAnswerer answers;
+
+    QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);  // nothing selected: nothing happens
+    QTest::qWait(50);
+
+    answers.Type("a=b");
+    answers.Dismiss();  // the message about the name
+    answers.Type(" Vazio");
+    answers.Dismiss();
+    DoubleClick(dlg.ListBox1, 0);  // a double click acts like "Salvar"
+    Select(dlg.ListBox1, 0);
+    QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(QFile::exists(path));
+    ASSERT_EQ(answers.Seen().size(), 4);
+    EXPECT_TRUE(answers.Seen()[1].contains("\"=\""));
+    EXPECT_TRUE(answers.Seen()[3].contains(QString::fromUtf8("espaços")));
+
+    // A file that cannot be written: the player is told, nothing changes, the dialog stays.
+    ASSERT_TRUE(SavedGamesStore(path).Save(1, "Antigo", SavedGame{"FFFT1" + Initial, "A", "B"}));
+    QFile::setPermissions(path, QFile::ReadOwner);
+    const QByteArray before = FileBytes();
+    answers.Type("Novo");
+    answers.Dismiss();
+    Select(dlg.ListBox1, 0);
+    QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(FileBytes(), before);
+    ASSERT_EQ(answers.Seen().size(), 6);
+    EXPECT_TRUE(answers.Seen()[5].startsWith(QString::fromUtf8("O jogo não foi salvo."))) << answers.Seen()[5].toStdString();
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join("; ").toStdString();
+
+    QTest::mouseClick(dlg.SpeedButton2, Qt::LeftButton);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+}
+
+TEST_F(SavedGamesDialogs, NamedVazioLooksEmptyToSaveButIsListedToOpen) {
+    ASSERT_TRUE(SavedGamesStore(path).Save(2, "Vazio", SavedGame{"FFFT1" + Initial, "A", "B"}));
+    TFrmSalvar save(host);
+    save.Store() = SavedGamesStore(path);
+    save.show();
+    EXPECT_EQ(Lines(save.ListBox1), QStringList(SlotCount, "Vazio"));
+    ModalAnswerer answers;
+    answers.Dismiss();
+    Select(save.ListBox1, 2);
+    QTest::mouseClick(save.SpeedButton1, Qt::LeftButton);
+    EXPECT_EQ(answers.Seen(), QStringList{"Game3"});
+    save.reject();
+
+    TFrmAbrir open(host);
+    open.Store() = SavedGamesStore(path);
+    open.show();
+    EXPECT_EQ(Lines(open.ListBox1), QStringList{"Vazio"});
+}
+
+// Every game of a file written on Windows opens exactly as it was stored.
+TEST_F(SavedGamesDialogs, OpenRestoresTheStoredGame) {
+    UseFixture();
+    const struct {
+        int row;
+        QString position;
+        bool cw, cb, top, white;
+        int level;
+        const char *up, *down, *cpuUp, *cpuDown;
+    } cases[] = {
+        {0, "r bqkbnrpppp ppp  n         p     B P        N  PPPP PPPRNBQK  R", false, true, false, false, 3,
+         "Você", "Computador", "CPU", ""},
+        {1, "k" + QString(53, ' ') + "r     K  R", true, true, true, true, 6, "CPU branca", "CPU preta", "CPU", "CPU"},
+        {2, QString("    k   ") + QString(40, ' ') + "    P       K   ", true, false, true, true, 5, "Júlio",
+         "Conceição", "CPU", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        board->NewGame();
+        host.LBST_UP->setText("x");
+        host.LBST_Down->setText("x");
+        moves->addItem("1. d2-d4");
+        TFrmAbrir dlg(host);
+        dlg.Store() = SavedGamesStore(path);
+        dlg.show();
+        ASSERT_EQ(Lines(dlg.ListBox1), QStringList({"Abertura italiana", "Final de torre",
+                                                    QString::fromUtf8("Partida com Júlio"), "Sem jogo"}));
+        EXPECT_FALSE(dlg.SpeedButton1->isEnabled());
+        EXPECT_FALSE(dlg.SpeedButton3->isEnabled());
+        EXPECT_EQ(dlg.ChessBrd1->size(), QSize(296, 296));
+        EXPECT_EQ(dlg.ChessBrd1->SizeOfSquare(), 31);
+        EXPECT_EQ(dlg.ChessBrd1->DisplayCoords(), 0);
+        EXPECT_TRUE(CentredOn(dlg, mainWindow));
+
+        Select(dlg.ListBox1, c.row);
+        EXPECT_TRUE(dlg.SpeedButton1->isEnabled());
+        EXPECT_TRUE(dlg.SpeedButton3->isEnabled());
+        EXPECT_EQ(QString::fromStdString(dlg.ChessBrd1->Position()), c.position);
+
+        // The computer may be to move: look at the board before any event lets it play.
+        QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(QString::fromStdString(board->Position()), c.position);
+        EXPECT_EQ(board->ComputerPlaysWhite(), c.cw);
+        EXPECT_EQ(board->ComputerPlaysBlack(), c.cb);
+        EXPECT_EQ(board->WhiteOnTop(), c.top);
+        EXPECT_EQ(board->WhiteToMove(), c.white);
+        EXPECT_EQ(level, c.level);
+        EXPECT_EQ(host.LbNome_UP->text(), QString::fromUtf8(c.up));
+        EXPECT_EQ(host.LbNome_Down->text(), QString::fromUtf8(c.down));
+        EXPECT_EQ(host.LBST_UP->text(), c.cpuUp);
+        EXPECT_EQ(host.LBST_Down->text(), c.cpuDown);
+        EXPECT_TRUE(SameImage(host.Img_UP, c.top ? host.ImgBranca : host.ImgPreta));
+        EXPECT_TRUE(SameImage(host.Img_Down, c.top ? host.ImgPreta : host.ImgBranca));
+        EXPECT_EQ(moves->count(), 0);
+        board->SetComputerPlaysWhite(false);  // park the engine before the next case
+        board->SetComputerPlaysBlack(false);
+    }
+}
+
+// An opened game goes on with the stored side to move, for the player and for the computer.
+TEST_F(SavedGamesDialogs, OpenedGameContinuesWithTheSideToMove) {
+    const struct { bool computerBlack; } cases[] = {{false}, {true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.computerBlack);
+        QFile::remove(path);
+        ASSERT_TRUE(SavedGamesStore(path).Save(0, "Preto joga", SavedGame{GameStateText(GameState{
+            false, c.computerBlack, false, false, 1, AfterE4}), "A", "B"}));
+        board->NewGame();
+        TFrmAbrir dlg(host);
+        dlg.Store() = SavedGamesStore(path);
+        dlg.show();
+        Select(dlg.ListBox1, 0);
+        QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+        ASSERT_FALSE(board->WhiteToMove());
+        if (c.computerBlack) {
+            // The computer plays black's move by itself.
+            QDeadlineTimer deadline(60000);
+            while (!board->WhiteToMove() && !deadline.hasExpired()) QTest::qWait(20);
+            EXPECT_TRUE(board->WhiteToMove());
+            EXPECT_NE(QString::fromStdString(board->Position()).left(16), AfterE4.left(16));
+            board->SetComputerPlaysBlack(false);
+        } else {
+            EXPECT_FALSE(board->MakeMove(E2, E4));  // white may not move
+            EXPECT_TRUE(board->MakeMove(E7, E5));
+            EXPECT_TRUE(board->WhiteToMove());
+        }
+    }
+}
+
+TEST_F(SavedGamesDialogs, DamagedOrMissingGamesOpenNothing) {
+    UseFixture();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("Quebrado=TFFT9rnbqkbnr\r\n");
+    f.close();
+    ASSERT_TRUE(SavedGamesStore(path).Save(6, "Quebrado", SavedGame{"TFFT9rnbqkbnr", "A", "B"}));
+    board->SetPosition(AfterE4.toStdString());
+    host.LbNome_UP->setText("antes");
+
+    TFrmAbrir dlg(host);
+    dlg.Store() = SavedGamesStore(path);
+    dlg.show();
+    Select(dlg.ListBox1, 0);
+    const std::string preview = dlg.ChessBrd1->Position();
+    ModalAnswerer answers;
+    answers.Dismiss();
+    Select(dlg.ListBox1, 4);  // "Quebrado": the preview stays, the buttons are enabled
+    EXPECT_EQ(dlg.ChessBrd1->Position(), preview);
+    EXPECT_TRUE(dlg.SpeedButton1->isEnabled());
+    QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+    EXPECT_TRUE(dlg.isVisible());
+    ASSERT_EQ(answers.Seen().size(), 1);
+    EXPECT_TRUE(answers.Seen()[0].contains("danificado"));
+    EXPECT_EQ(QString::fromStdString(board->Position()), AfterE4);
+    EXPECT_EQ(host.LbNome_UP->text(), "antes");
+
+    Select(dlg.ListBox1, 3);  // "Sem jogo": no game entry; opening only closes the dialog
+    EXPECT_EQ(dlg.ChessBrd1->Position(), preview);
+    DoubleClick(dlg.ListBox1, 3);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(QString::fromStdString(board->Position()), AfterE4);
+    EXPECT_EQ(host.LbNome_UP->text(), "antes");
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join("; ").toStdString();
+}
+
+TEST_F(SavedGamesDialogs, DeleteEmptiesTheFirstSlotWithTheName) {
+    SavedGamesStore store(path);
+    ASSERT_TRUE(store.Save(1, "Outro", SavedGame{"FFFT1" + Initial, "A", "B"}));
+    ASSERT_TRUE(store.Save(3, "Treino", SavedGame{"FFFT1" + Initial, "C", "D"}));
+    ASSERT_TRUE(store.Save(8, "Treino", SavedGame{"FFFT1" + Initial, "C", "D"}));
+    TFrmAbrir dlg(host);
+    dlg.Store() = SavedGamesStore(path);
+    dlg.show();
+    ASSERT_EQ(Lines(dlg.ListBox1), QStringList({"Outro", "Treino", "Treino"}));
+    Select(dlg.ListBox1, 2);
+    QTest::mouseClick(dlg.SpeedButton3, Qt::LeftButton);
+    EXPECT_EQ(Lines(dlg.ListBox1), QStringList({"Outro", "Treino"}));
+    EXPECT_FALSE(dlg.SpeedButton1->isEnabled());
+    EXPECT_FALSE(dlg.SpeedButton3->isEnabled());
+    EXPECT_TRUE(dlg.isVisible());
+    QStringList names;
+    ASSERT_TRUE(store.SlotNames(names));
+    EXPECT_EQ(names[3], "");
+    EXPECT_EQ(names[8], "Treino");
+    SavedGame game;
+    ASSERT_TRUE(store.Game("Treino", game));
+    EXPECT_EQ(game.stateText, "");
+    EXPECT_EQ(game.upperName, "C");
+}
+
+TEST_F(SavedGamesDialogs, DialogsAreDraggedByTheirTopStrip) {
+    TFrmAbrir dlg(host);
+    dlg.Store() = SavedGamesStore(path);
+    dlg.show();
+    const QPoint start = dlg.pos();
+    QWidget* strip = reinterpret_cast<QWidget*>(dlg.ImageAreaMove);
+    QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(40, 10));
+    QTest::mouseMove(strip, QPoint(70, 30));
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(70, 30));
+    EXPECT_EQ(dlg.pos(), start + QPoint(30, 20));
+}
+
+TEST_F(SavedGamesDialogs, SaveDialogRunsModally) {
+    TFrmSalvar dlg(host);
+    dlg.Store() = SavedGamesStore(path);
+    ModalAnswerer answers;
+    answers.Type("Partida");
+    QTimer::singleShot(0, &dlg, [&] {
+        Select(dlg.ListBox1, 0);
+        QTest::mouseClick(dlg.SpeedButton1, Qt::LeftButton);
+    });
+    QTimer::singleShot(10000, &dlg, [&] { dlg.reject(); });  // never hang
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    QStringList names;
+    ASSERT_TRUE(SavedGamesStore(path).SlotNames(names));
+    EXPECT_EQ(names[0], "Partida");
+}
+
+}  // namespace
