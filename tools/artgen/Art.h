@@ -71,4 +71,7 @@ void DrawShadow(QPainter& p, const QRectF& r, double radius, double spread, int 
 void DrawPieceSymbol(QPainter& p, const QRectF& box, const QString& name, const QColor& ink,
                      const QColor& fill);
 
+// The program's icon (a knight on a wine-red tile with a gold rim) at any size.
+QImage ProgramIcon(int size);
+
 }  // namespace velmora::art

@@ -339,36 +339,6 @@ QImage About()
     return img;
 }
 
-QImage Icon(int size)
-{
-    QImage img = NewImage(size, size, true);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double s = size / 256.0;
-    const QRectF r = size >= 64 ? QRectF(10 * s, 10 * s, 236 * s, 236 * s) : QRectF(0.5, 0.5, size - 1, size - 1);
-    const double radius = size >= 64 ? 52 * s : size * 0.22;
-    if (size >= 64) DrawShadow(p, r, radius, 8 * s, 120);
-    QRadialGradient g(r.center() - QPointF(r.width() * 0.18, r.height() * 0.22), r.width() * 0.9);
-    g.setColorAt(0, Mix(pal::kWineLight, Qt::white, 0.05));
-    g.setColorAt(0.6, pal::kWine);
-    g.setColorAt(1, Mix(pal::kWine, Qt::black, 0.6));
-    p.setBrush(g);
-    p.setPen(QPen(QColor(20, 6, 8), std::max(1.0, 2 * s)));
-    p.drawRoundedRect(r, radius, radius);
-    QLinearGradient rim(r.topLeft(), r.bottomRight());
-    rim.setColorAt(0, pal::kGoldLight);
-    rim.setColorAt(0.5, pal::kGold);
-    rim.setColorAt(1, pal::kGoldDark);
-    p.setPen(QPen(QBrush(rim), std::max(1.2, 7 * s)));
-    p.setBrush(Qt::NoBrush);
-    const double in = std::max(1.6, 10 * s);
-    p.drawRoundedRect(r.adjusted(in, in, -in, -in), radius - in, radius - in);
-    const double m = size >= 64 ? 48 * s : size * 0.14;
-    DrawPieceSymbol(p, r.adjusted(m, m * 0.85, -m, -m * 1.05), "white-knight", QColor(40, 20, 8),
-                    QColor(252, 240, 208));
-    return img;
-}
-
 QImage OkGlyph()
 {
     QImage img = NewImage(20, 20, true);
@@ -459,6 +429,36 @@ QImage ComboArrow()
 
 }  // namespace
 
+QImage ProgramIcon(int size)
+{
+    QImage img = NewImage(size, size, true);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = size / 256.0;
+    const QRectF r = size >= 64 ? QRectF(10 * s, 10 * s, 236 * s, 236 * s) : QRectF(0.5, 0.5, size - 1, size - 1);
+    const double radius = size >= 64 ? 52 * s : size * 0.22;
+    if (size >= 64) DrawShadow(p, r, radius, 8 * s, 120);
+    QRadialGradient g(r.center() - QPointF(r.width() * 0.18, r.height() * 0.22), r.width() * 0.9);
+    g.setColorAt(0, Mix(pal::kWineLight, Qt::white, 0.05));
+    g.setColorAt(0.6, pal::kWine);
+    g.setColorAt(1, Mix(pal::kWine, Qt::black, 0.6));
+    p.setBrush(g);
+    p.setPen(QPen(QColor(20, 6, 8), std::max(1.0, 2 * s)));
+    p.drawRoundedRect(r, radius, radius);
+    QLinearGradient rim(r.topLeft(), r.bottomRight());
+    rim.setColorAt(0, pal::kGoldLight);
+    rim.setColorAt(0.5, pal::kGold);
+    rim.setColorAt(1, pal::kGoldDark);
+    p.setPen(QPen(QBrush(rim), std::max(1.2, 7 * s)));
+    p.setBrush(Qt::NoBrush);
+    const double in = std::max(1.6, 10 * s);
+    p.drawRoundedRect(r.adjusted(in, in, -in, -in), radius - in, radius - in);
+    const double m = size >= 64 ? 48 * s : size * 0.14;
+    DrawPieceSymbol(p, r.adjusted(m, m * 0.85, -m, -m * 1.05), "white-knight", QColor(40, 20, 8),
+                    QColor(252, 240, 208));
+    return img;
+}
+
 void MakeDialogs()
 {
     Save(NovoBackground(), "images/novo_bg.png");
@@ -466,8 +466,8 @@ void MakeDialogs()
     Save(NovoFrame(), "images/novo_frame.png");
     Save(Splash(), "images/splash.png");
     Save(About(), "images/about.jpg", "JPG", 92);
-    Save(Icon(256), "images/velmora.png");
-    Save(Icon(32), "images/tray.png");
+    Save(ProgramIcon(256), "images/velmora.png");
+    Save(ProgramIcon(32), "images/tray.png");
     Save(OkGlyph(), "images/ok.png");
     Save(DialogStrip(), "images/dialog_strip.png");
     for (bool radio : {false, true})

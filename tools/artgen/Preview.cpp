@@ -20,12 +20,13 @@ QImage Load(const QString& rel)
 
 // Draws the board the way the board control does: tiled textures per colour, then the pieces
 // through their one-bit masks.
-void DrawBoard(QPainter& p, const QRect& area, int border, int square, const QString& skin)
+void DrawBoard(QPainter& p, const QRect& area, int border, int square, const QString& skin,
+               const char* position = "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR")
 {
     const QImage light = Load("images/" + skin + "1.png"), dark = Load("images/" + skin + "2.png");
     const QImage set = Load("pieces/main.bmp");
     p.fillRect(area, Qt::black);
-    const char* start = "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR";
+    const char* start = position;
     for (int s = 0; s < 64; ++s) {
         const int c = s % 8, r = s / 8;
         const QRect cell(area.left() + border + c * square, area.top() + border + r * square, square, square);
@@ -53,15 +54,15 @@ void DrawBoard(QPainter& p, const QRect& area, int border, int square, const QSt
 
 }  // namespace
 
-void MakePreviews()
+// The main window during a game against the computer, as the player sees it.
+static QImage MainWindowMock()
 {
-    const QString dir = QDir::tempPath() + "/velmora-art-preview";
-    QDir().mkpath(dir);
-
     QImage win = Load("images/skin.png").convertToFormat(QImage::Format_RGB32);
     QPainter p(&win);
     p.drawImage(0, 339, Load("images/vez1.png"));
-    DrawBoard(p, QRect(164, 99, 464, 464), 24, 52, "ba");
+    // after 1. E2-E4 E7-E5 2. G1-F3 B8-C6 3. F1-C4 G8-F6
+    DrawBoard(p, QRect(164, 99, 464, 464), 24, 52, "ba",
+              "r bqkb rpppp ppp  n  n      p     B P        N  PPPP PPPRNBQK  R");
     p.drawImage(49, 206, Load("images/preta.png"));
     p.drawImage(49, 387, Load("images/branca.png"));
     const int tops[6] = {0, 29, 58, 86, 115, 144};
@@ -76,9 +77,29 @@ void MakePreviews()
     p.drawText(QRect(96, 202, 40, 13), Qt::AlignLeft, "CPU");
     p.drawText(QRect(38, 264, 100, 14), Qt::AlignHCenter, "Nivel Amador");
     p.drawText(QRect(37, 449, 100, 14), Qt::AlignHCenter, "Jogador");
-    p.drawText(QRect(647, 350, 96, 14), Qt::AlignLeft, "1. e2-e4");
+    const char* moves[] = {"1. E2-E4", "              E7-E5", "2. G1-F3", "              B8-C6", "3. F1-C4",
+                           "              G8-F6"};
+    for (int i = 0; i < 6; ++i) {
+        if (i == 5) p.fillRect(QRect(645, 349 + i * 14, 100, 14), pal::kWine);
+        p.drawText(QRect(647, 349 + i * 14, 96, 14), Qt::AlignLeft | Qt::AlignVCenter, moves[i]);
+    }
     p.drawImage(56, 285, Load("images/track.png").copy(0, 0, 77, 9));
-    p.fillRect(QRect(56 + 30, 285, 8, 9), QColor(160, 160, 160));
+    // the two history buttons the program draws on their plate
+    for (int x : {51, 110}) {
+        DrawPlate(p, QRectF(x, 544, 44, 25), 5, pal::kBackLight);
+        QPainterPath a;
+        const double cx = x + 22, cy = 556.5, d = x == 51 ? -1 : 1;
+        a.moveTo(cx + 5 * d, cy);
+        a.lineTo(cx - 4 * d, cy - 6);
+        a.lineTo(cx - 4 * d, cy + 6);
+        a.closeSubpath();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(pal::kGoldLight);
+        p.drawPath(a);
+    }
+    p.setPen(Qt::white);
+    p.setFont(f);
     p.drawImage(55, 469, Load("images/track.png"));
     QFont big("Liberation Sans");
     big.setPixelSize(29);
@@ -87,7 +108,20 @@ void MakePreviews()
     p.drawText(QPoint(101, 246), "0");
     p.drawText(QPoint(101, 426), "2");
     p.end();
-    win.save(dir + "/main.png");
+    return win;
+}
+
+void MakeHelpPictures()
+{
+    Save(ProgramIcon(96), "help/velmora-ajuda/logo.png");
+    Save(MainWindowMock(), "help/velmora-ajuda/janela.png");
+}
+
+void MakePreviews()
+{
+    const QString dir = QDir::tempPath() + "/velmora-art-preview";
+    QDir().mkpath(dir);
+    MainWindowMock().save(dir + "/main.png");
 
     for (const char* skin : {"bb", "bc"}) {
         QImage b(464, 464, QImage::Format_RGB32);

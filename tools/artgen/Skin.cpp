@@ -276,7 +276,7 @@ QImage Skin(QImage* upperLit, QImage* lowerLit)
     DrawPlayerFrame(p, kUpperPanel, kUpperTrack, false);
     DrawPlayerFrame(p, kLowerPanel, kLowerTrack, false);
     DrawWell(p, QRectF(kStatusLine).adjusted(-6, -3, 0, 3), 5);
-    DrawFrame(p, QRectF(42, 537, 113, 39), 7, true);
+    DrawFrame(p, QRectF(45, 537, 112, 39), 7, true);
 
     // right column: MENU and JOGADAS
     DrawSideFrame(p, QRectF(kMenuPanel).adjusted(-5, -6, 5, 6), "MENU");

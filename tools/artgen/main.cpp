@@ -1,5 +1,5 @@
 // Picture generator: draws the program's pictures and piece sets into resources/.
-// Usage: velmora_artgen <resources folder> <tools/artgen folder> [pieces|skin|dialogs|preview ...]
+// Usage: velmora_artgen <resources folder> <tools/artgen folder> [pieces|skin|dialogs|help|preview ...]
 #include "Art.h"
 #include "Generators.h"
 
@@ -13,7 +13,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s RESOURCES_DIR ARTGEN_DIR [pieces|skin|dialogs|preview ...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s RESOURCES_DIR ARTGEN_DIR [pieces|skin|dialogs|help|preview ...]\n", argv[0]);
         return 2;
     }
     velmora::art::SetOutDir(QString::fromLocal8Bit(argv[1]));
@@ -27,6 +27,7 @@ int main(int argc, char** argv)
     if (wanted("pieces")) velmora::art::MakePieceSets();
     if (wanted("skin")) velmora::art::MakeSkin();
     if (wanted("dialogs")) velmora::art::MakeDialogs();
+    if (wanted("help")) velmora::art::MakeHelpPictures();
     if (argc > 3 && wanted("preview")) velmora::art::MakePreviews();
     return 0;
 }
