@@ -77,7 +77,7 @@ public:
     void HaltEngine() override { m_b->HaltEngine(); }
     void StartThinking() override { m_b->StartThinking(); }
     void Repaint() override {
-        for (Square s = 1; s <= 64; ++s) m_b->m_hidden[s] = m_b->m_dragging && s == m_b->m_dragFrom;
+        for (Square s = 1; s <= 64; ++s) m_b->m_hidden[s] = m_b->m_dragging && !m_b->m_dragDead && s == m_b->m_dragFrom;
         m_b->RepaintAll();
     }
     void DrawSquare(Square s) override {
@@ -467,7 +467,7 @@ void TChessBrd::SyncHidden() {
     // After an operation the board shows exactly the game's position, apart from a lifted piece.
     if (m_dragging && m_game.Board()[m_dragFrom] != m_dragPiece) AbortDrag();
     for (Square s = 1; s <= 64; ++s) {
-        bool want = m_dragging && s == m_dragFrom;
+        bool want = m_dragging && !m_dragDead && s == m_dragFrom;
         if (m_hidden[s] != want) {
             m_hidden[s] = want;
             if (m_game.Board()[s] != ' ') RepaintSquare(s);
