@@ -1,0 +1,280 @@
+// ReactionsTest.cpp - the main window's answers to the board: moves, captures, checks, mates,
+// draws, refused drags, the time line, stepping through the game.
+#include "ShellFixture.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+
+namespace velmora::test {
+namespace {
+
+// Back-rank mates: white's rook a1-a8, or black's rook a8-a1.
+const std::string kWhiteMates = Board({"       k", "      pp", "        ", "        ", "        ", "        ",
+                                       "        ", "R     K "});
+const std::string kBlackMates = Board({"r     k ", "        ", "        ", "        ", "        ", "        ",
+                                       "      PP", "       K"});
+
+QStringList Only(const QStringList& files, const QStringList& wanted) {
+    QStringList kept;
+    for (const QString& f : files)
+        if (wanted.contains(f)) kept << f;
+    return kept;
+}
+
+TEST_F(ShellTest, MateAnnouncesTheWinnerCountsAndRestarts) {
+    struct Case {
+        const char* name;
+        const std::string* position;
+        bool whiteMoves, computerWhite, computerBlack;
+        bool engineMoves;  // the computer finds the mate itself
+        QString winnerText;
+        int localWins, opponentWins;
+    };
+    const Case cases[] = {
+        {"player (white) mates the computer", &kWhiteMates, true, false, true, false, "Rui Ganhou", 1, 0},
+        {"player (black) mates the computer", &kBlackMates, false, true, false, false, "Rui Ganhou", 1, 0},
+        {"two players: white is mated", &kBlackMates, false, false, false, false, "Bia Ganhou", 0, 1},
+        {"two players: black is mated", &kWhiteMates, true, false, false, false, "Rui Ganhou", 1, 0},
+        {"the computer (black) mates the player", &kBlackMates, false, false, true, true,
+         "CPU - Nivel Amador Ganhou", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearSettings();
+        Start();
+        ShellState& s = form->State();
+        s.LocalNick = "Rui";
+        s.OpponentNick = "Bia";
+        s.Level = 2;
+        s.GameStartTime = "10:00:00";
+        TChessBrd& b = *form->ChessBrd1;
+        b.SetWhiteOnTop(false);
+        SetUpPosition(*c.position, c.whiteMoves, c.computerWhite, c.computerBlack && !c.engineMoves);
+        const Square from = c.whiteMoves ? A1 : A8;
+        const Square to = c.whiteMoves ? A8 : A1;
+        if (c.engineMoves) {
+            b.SetSearchDepth(3);
+            b.SetComputerPlaysBlack(true);  // black to move: the computer starts searching
+            form->ExibePlacar();            // names the computer "CPU - Nivel Amador"
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer.boxes.empty(); }, 60000));
+        } else {
+            form->ExibePlacar();
+            ASSERT_TRUE(b.MakeMove(from, to));
+        }
+
+        ASSERT_EQ(answerer.boxes.size(), 1u);
+        const BoxSeen& box = answerer.boxes[0];
+        EXPECT_EQ(box.text, c.winnerText);
+        EXPECT_EQ(box.status, "Xeque Mate!");
+        ASSERT_GE(box.list.size(), 4);
+        EXPECT_EQ(box.list.mid(box.list.size() - 3), (QStringList{"", "Xeque Mate!", "Tempo: 00:05:30 hs"}));
+        EXPECT_TRUE(box.list.contains(c.whiteMoves ? "1. A1-A8" : "              A8-A1"));
+
+        EXPECT_EQ(Only(player.Files(), {"PjdSom1.wav", "mate.wav", "Click.wav"}),
+                  (QStringList{"PjdSom1.wav", "mate.wav", "Click.wav"}));
+        EXPECT_EQ(player.requests.front().manner, SoundManner::SyncSilentWhenMissing);
+        for (const SoundRequest& r : player.requests) {
+            if (r.file == "Click.wav") {
+                EXPECT_EQ(r.manner, SoundManner::Sync);  // the restart's click
+            }
+        }
+
+        // The next game has begun: same players and sides, counters on the scoreboard. When
+        // the computer plays white it may already have opened it.
+        if (c.computerWhite) {
+            EXPECT_LE(form->ListBox1->count(), 1);
+        } else {
+            EXPECT_EQ(form->Label1->text(), "Jogo Reiniciado");
+            EXPECT_EQ(form->ListBox1->count(), 0);
+            EXPECT_EQ(b.Position(), std::string(InitialPosition));
+            EXPECT_TRUE(b.WhiteToMove());
+        }
+        EXPECT_EQ(b.ComputerPlaysWhite(), c.computerWhite);
+        EXPECT_EQ(b.ComputerPlaysBlack(), c.computerBlack);
+        EXPECT_EQ(s.LocalWins, c.localWins);
+        EXPECT_EQ(s.OpponentWins, c.opponentWins);
+        EXPECT_EQ(form->LBPT_Down->text(), QString::number(c.computerWhite ? c.opponentWins : c.localWins));
+        EXPECT_EQ(s.GameStartTime, "10:05:30");
+        EXPECT_TRUE(form->TimerPG->isActive());
+        answerer.boxes.clear();
+        player.requests.clear();
+        if (c.computerWhite) b.SetComputerPlaysWhite(false);  // the computer would open the next game
+        form.reset();
+    }
+}
+
+TEST_F(ShellTest, OfflineDrawShowsTheResultUntilTheImmediateRestart) {
+    Start();
+    ShellState& s = form->State();
+    s.LocalWins = 2;
+    s.GameStartTime = "09:59:00";
+    // Qc2-c7 leaves the black king on a8 without a move: stalemate.
+    SetUpPosition(Board({"k       ", "        ", " K      ", "        ", "        ", "        ", "  Q     ",
+                         "        "}),
+                  true, false, true);
+    ASSERT_TRUE(form->ChessBrd1->MakeMove(C2, C7));
+
+    EXPECT_TRUE(answerer.boxes.empty());
+    EXPECT_EQ(Only(player.Files(), {"PjdSom1.wav", "Empate.wav", "Click.wav"}),
+              (QStringList{"PjdSom1.wav", "Empate.wav", "Click.wav"}));
+    const SoundRequest& restartClick = player.requests.back();
+    EXPECT_EQ(restartClick.status, "Jogo empatado!");
+    EXPECT_EQ(restartClick.list, (QStringList{"1. C2-C7", "", "Jogo empatado", "Tempo: 00:06:30 hs"}));
+    EXPECT_EQ(form->Label1->text(), "Jogo Reiniciado");
+    EXPECT_EQ(form->ListBox1->count(), 0);
+    EXPECT_EQ(s.LocalWins, 2);
+    EXPECT_EQ(s.OpponentWins, 0);
+}
+
+TEST_F(ShellTest, EachMoveShowsTheTextOfItsLastEvent) {
+    struct Case {
+        const char* name;
+        std::string position;
+        Square from, to;
+        QString status;
+        QStringList sounds;  // after the move sound
+    };
+    const Case cases[] = {
+        {"a quiet move", std::string(InitialPosition), E2, E4, "", {}},
+        {"a capture", Board({"    k   ", "        ", "        ", "   p    ", "    P   ", "        ", "        ",
+                             "    K   "}),
+         E4, D5, "Captura!", {"Captura.wav"}},
+        {"a capture that gives check", Board({"    k   ", "        ", "    p   ", "        ", "        ",
+                                              "        ", "        ", "    R K "}),
+         E1, E6, "Xeque!", {"Captura.wav", "Cheque.wav"}},
+        {"a promotion", Board({"        ", "P       ", "       k", "        ", "        ", "        ",
+                               "        ", "    K   "}),
+         A7, A8, "Peão Promovido!", {"Bell.wav"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearSettings();
+        Start();
+        SetUpPosition(c.position, true, false, false);
+        form->Label1->setText("old text");
+        ASSERT_TRUE(form->ChessBrd1->MakeMove(c.from, c.to));
+        EXPECT_EQ(form->Label1->text(), c.status);
+        EXPECT_EQ(player.Files(), QStringList{"PjdSom1.wav"} + c.sounds);
+        EXPECT_EQ(ListLines(), QStringList{QString("1. %1-%2")
+                                               .arg(QString::fromStdString(SquareName(c.from)),
+                                                    QString::fromStdString(SquareName(c.to)))});
+        EXPECT_EQ(form->ListBox1->currentRow(), 0);  // the last line is selected
+        player.requests.clear();
+        form.reset();
+    }
+}
+
+TEST_F(ShellTest, RefusedDragsExplainOnceThenSayNotAllowed) {
+    struct Case {
+        const char* name;
+        bool droppedBefore;
+        bool whiteToMove;
+        QStringList statuses;  // after each of two refused drags
+        QString box;           // the instructions, or nothing
+    };
+    const QString intro = "Para jogar, clique na peça, arraste para o local desejado e então solte\n\n"
+                          "Serão aceitos somente movimentos válidos";
+    const Case cases[] = {
+        {"first refusal of the run", false, true, {"Clique e arraste!", "Não permitido!"},
+         "Suas peças são as Brancas\n\n" + intro},
+        {"black to move", false, false, {"Clique e arraste!", "Não permitido!"}, "Suas peças são as Pretas\n\n" + intro},
+        {"after a piece was dropped", true, true, {"Não permitido!", "Não permitido!"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearSettings();
+        Start();
+        TChessBrd& b = *form->ChessBrd1;
+        b.SetWhiteToMove(c.whiteToMove);
+        if (c.droppedBefore) b.OnDragDrop(0, 0);
+        QStringList statuses;
+        for (int i = 0; i < 2; ++i) {
+            b.Events().OnIllegalMove(E2);
+            statuses << form->Label1->text();
+        }
+        EXPECT_EQ(statuses, c.statuses);
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(answerer.boxes.empty());
+        } else {
+            ASSERT_EQ(answerer.boxes.size(), 1u);
+            EXPECT_EQ(answerer.boxes[0].text, c.box);
+            EXPECT_EQ(answerer.boxes[0].status, "Clique e arraste!");
+        }
+        answerer.boxes.clear();
+        form.reset();
+    }
+}
+
+TEST_F(ShellTest, ElapsedTimeLine) {
+    struct Case {
+        QString start;
+        QTime now;
+        QString line;
+    };
+    const Case cases[] = {
+        {"10:00:00", QTime(10, 5, 30), "Tempo: 00:05:30 hs"},
+        {"23:59:00", QTime(0, 1, 30), "Tempo: 00:02:30 hs"},  // across midnight
+        {"12:00:00", QTime(12, 0, 0), "Tempo: 00:00:00 hs"},
+        {"", QTime(12, 0, 0), ""},
+        {"meio-dia", QTime(12, 0, 0), ""},
+    };
+    Start();
+    for (const Case& c : cases) {
+        form->State().GameStartTime = c.start;
+        clock = c.now;
+        EXPECT_EQ(form->ElapsedLine(), c.line) << c.start.toStdString();
+    }
+}
+
+TEST_F(ShellTest, SteppingBackAndForwardRebuildsTheList) {
+    Start();
+    SetUpPosition(std::string(InitialPosition), true, false, false);
+    TChessBrd& b = *form->ChessBrd1;
+    ASSERT_TRUE(b.MakeMove(E2, E4));
+    ASSERT_TRUE(b.MakeMove(E7, E5));
+    const QStringList full = {"1. E2-E4", "              E7-E5"};
+    EXPECT_EQ(ListLines(), full);
+    player.requests.clear();
+
+    form->SpeedButton4Click();
+    EXPECT_EQ(ListLines(), full);
+    EXPECT_TRUE(form->ListBox1->selectedItems().isEmpty());
+    EXPECT_FALSE(b.WhiteToMove());
+    form->SpeedButton4Click();
+    EXPECT_TRUE(b.WhiteToMove());
+    EXPECT_EQ(b.Position(), std::string(InitialPosition));
+    form->ListBox1->clear();  // the list is rebuilt from the board's history
+    form->SpeedButton5Click();
+    EXPECT_EQ(ListLines(), full);
+    EXPECT_TRUE(form->ListBox1->selectedItems().isEmpty());
+    EXPECT_FALSE(b.WhiteToMove());
+    EXPECT_EQ(player.Files(), QStringList(3, "Click.wav"));
+
+    // Online the buttons only click.
+    form->State().OnlineActive = true;
+    form->SpeedButton4Click();
+    EXPECT_FALSE(b.WhiteToMove());
+}
+
+TEST_F(ShellTest, RestartKeepsPlayersSidesAndScore) {
+    Start();
+    ShellState& s = form->State();
+    s.LocalWins = 1;
+    s.OpponentWins = 2;
+    SetUpPosition(std::string(InitialPosition), true, false, true);
+    ASSERT_TRUE(form->ChessBrd1->MakeMove(E2, E4));
+    form->ChessBrd1->StopThinking();
+    form->Panel1->setEnabled(false);
+    form->img_menu_2Click();
+    EXPECT_TRUE(form->Panel1->isEnabled());
+    EXPECT_EQ(form->ChessBrd1->Position(), std::string(InitialPosition));
+    EXPECT_TRUE(form->ChessBrd1->ComputerPlaysBlack());
+    EXPECT_EQ(form->Label1->text(), "Jogo Reiniciado");
+    EXPECT_EQ(form->ListBox1->count(), 0);
+    EXPECT_EQ(s.LocalWins, 1);
+    EXPECT_EQ(s.OpponentWins, 2);
+}
+
+}  // namespace
+}  // namespace velmora::test

@@ -1,0 +1,127 @@
+// ShellFixture.cpp - the program's windows under test: recorded sounds, closed boxes, fixed clock.
+#include "ShellFixture.h"
+
+#include "AbreAjuda.h"
+#include "Random.h"
+#include "ShellSettings.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+
+namespace velmora::test {
+
+void RecordingPlayer::Play(const QString& path, SoundManner manner) {
+    SoundRequest r{QFileInfo(path).fileName(), manner, {}, {}};
+    if (form) {
+        r.status = form->Label1->text();
+        for (int i = 0; i < form->ListBox1->count(); ++i) r.list << form->ListBox1->item(i)->text();
+    }
+    requests.push_back(r);
+}
+
+QStringList RecordingPlayer::Files() const {
+    QStringList files;
+    for (const SoundRequest& r : requests) files << r.file;
+    return files;
+}
+
+ModalAnswerer::ModalAnswerer(TForm1** form) : m_form(form) {
+    m_timer.setInterval(10);
+    connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::Tick);
+    m_timer.start();
+}
+
+void ModalAnswerer::Tick() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != m_current) {
+        m_current = modal;
+        m_ticks = 0;
+    }
+    if (!modal) return;
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        BoxSeen seen{box->text(), {}, {}, box->textFormat()};
+        if (TForm1* form = *m_form) {
+            seen.status = form->Label1->text();
+            for (int i = 0; i < form->ListBox1->count(); ++i) seen.list << form->ListBox1->item(i)->text();
+        }
+        boxes.push_back(seen);
+        box->done(QMessageBox::Ok);
+        return;
+    }
+    if (m_ticks == 0 && onDialog) {
+        ++m_ticks;
+        onDialog(modal);
+        // Answered: the same dialog may come up again later.
+        if (!modal->isVisible()) m_current = nullptr;
+        return;
+    }
+    // Safety: a dialog nobody answers is closed after a while.
+    if (++m_ticks > 1500)
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(QDialog::Rejected);
+}
+
+void ShellTest::SetUp() {
+    ClearSettings();
+    ProgramRandom().SetState(0);
+    SetSoundPlayer(&player);
+    SetUrlOpener([this](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+}
+
+void ShellTest::TearDown() {
+    answerer.onDialog = nullptr;
+    SetSettingObserver({});
+    form.reset();
+    formPtr = nullptr;
+    player.form = nullptr;
+    SetSoundPlayer(nullptr);
+    SetUrlOpener({});
+}
+
+void ShellTest::Start() {
+    form = CreateProgramWindows();
+    formPtr = form.get();
+    player.form = form.get();
+    form->EndProgram = [this](int code) { exitCodes.push_back(code); };
+    form->CurrentTime = [this] { return clock; };
+}
+
+void ShellTest::WatchWrites() {
+    SetSettingObserver([this](const QString& name, const QString& text) { writes.emplace_back(name, text); });
+}
+
+void ShellTest::SetUpPosition(const std::string& position, bool whiteToMove, bool computerWhite, bool computerBlack) {
+    TChessBrd& b = *form->ChessBrd1;
+    b.SetComputerPlaysWhite(false);
+    b.SetComputerPlaysBlack(false);
+    b.NewGame();
+    b.SetPosition(position);
+    b.SetCastlingAllowed(0);
+    b.SetWhiteToMove(whiteToMove);
+    // The flags are set while the other side is to move, or the engine is halted right after.
+    b.SetComputerPlaysWhite(computerWhite);
+    b.SetComputerPlaysBlack(computerBlack);
+    b.SetWhiteToMove(whiteToMove);
+    form->ListBox1->clear();
+}
+
+QStringList ShellTest::ListLines() const {
+    QStringList lines;
+    for (int i = 0; i < form->ListBox1->count(); ++i) lines << form->ListBox1->item(i)->text();
+    return lines;
+}
+
+std::string Board(std::initializer_list<const char*> ranks) {
+    std::string position;
+    for (const char* rank : ranks) position += rank;
+    return position;
+}
+
+}  // namespace velmora::test
