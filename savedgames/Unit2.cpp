@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -25,7 +26,7 @@ TFrmSalvar::TFrmSalvar(const SavedGamesHost& host, QWidget* parent)
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setUniformItemSizes(true);
-    ListBox1->setMinimumSize(260, 20 * (fontMetrics().height() + 2) + 4);
+    ListBox1->setMinimumWidth(260);
     SpeedButton1 = new QPushButton(QStringLiteral("Salvar"), this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton2 = new QPushButton(QStringLiteral("&Cancelar"), this);
@@ -55,6 +56,13 @@ TFrmSalvar::TFrmSalvar(const SavedGamesHost& host, QWidget* parent)
 
 void TFrmSalvar::showEvent(QShowEvent* e) {
     LoadSlots();
+    // All 20 lines in view, whatever the font of the look.
+    const int listHeight = ListBox1->sizeHintForRow(0) * SlotCount + 2 * ListBox1->frameWidth();
+    if (ListBox1->height() != listHeight) {
+        ListBox1->setFixedHeight(listHeight);
+        layout()->activate();
+        setFixedSize(sizeHint());
+    }
     CentreOn(this, m_host.mainWindow);
     TBorderlessDialog::showEvent(e);
 }
@@ -92,6 +100,8 @@ void TFrmSalvar::SpeedButton1Click() {
     box.setWindowTitle(QStringLiteral("Salvar"));
     box.setLabelText(QStringLiteral("Informe um nome descritivo:"));
     box.setTextValue(name);
+    box.setOkButtonText(QStringLiteral("OK"));
+    box.setCancelButtonText(QStringLiteral("Cancelar"));
     if (box.exec() != QDialog::Accepted) return;
     name = box.textValue();
 
