@@ -81,6 +81,9 @@ public:
     std::uint64_t GuardHits() const { return m_guardHits; }
     // Forget everything earlier searches left (the principal-variation table).
     void ClearPv();
+    // Shortens the longest line (plies) and the move-list room of a line, to see the cut-off at
+    // work on ordinary positions. Values are capped at MaxPly and MaxMoves, the defaults.
+    void SetLineLimits(int plies, int moves);
 
     // --- board ------------------------------------------------------------------------------
     void LoadPosition(const ChessGame& game);
@@ -104,8 +107,8 @@ public:
     bool InCheck(int side) const;
     // The moves of the side to move that DoMove accepts, in generation order.
     std::vector<Move> LegalMoves();
-    // Leaves of the tree of accepted moves, depth plies deep.
-    std::uint64_t Perft(int depth);
+    // Leaves of the tree of accepted moves, depth plies deep; counting ends early when stop is set.
+    std::uint64_t Perft(int depth, const std::atomic<bool>* stop = nullptr);
 
     // --- evaluation -------------------------------------------------------------------------
     void PrepareEval();
@@ -161,6 +164,8 @@ private:
     int m_firstMove[MaxPly + 1] = {};
     int m_listEnd[MaxPly] = {};
     bool m_listFull = false;
+    int m_plyLimit = MaxPly;
+    int m_moveLimit = MaxMoves;
     Undo m_undo[MaxPly];
     std::int32_t m_history[64][64] = {};
 

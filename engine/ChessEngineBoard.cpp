@@ -22,6 +22,11 @@ void ChessEngine::ClearPv() {
     std::memset(m_pvLength, 0, sizeof m_pvLength);
 }
 
+void ChessEngine::SetLineLimits(int plies, int moves) {
+    m_plyLimit = plies < 2 ? 2 : plies > MaxPly ? MaxPly : plies;
+    m_moveLimit = moves < 1 ? 1 : moves > MaxMoves ? MaxMoves : moves;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Board state
 
@@ -156,7 +161,7 @@ EnginePosition ChessEngine::Position() const {
 inline void ChessEngine::AddPromotions(int from, int to, int bits) {
     for (int p = Knight; p <= Queen; ++p) {
         int& end = m_listEnd[m_ply];
-        if (end >= MaxMoves) [[unlikely]] {
+        if (end >= m_moveLimit) [[unlikely]] {
             m_listFull = true;
             return;
         }
@@ -172,7 +177,7 @@ inline void ChessEngine::AddMove(int from, int to, int bits) {
         return;
     }
     int& end = m_listEnd[m_ply];
-    if (end >= MaxMoves) [[unlikely]] {
+    if (end >= m_moveLimit) [[unlikely]] {
         m_listFull = true;
         return;
     }
@@ -429,15 +434,15 @@ std::vector<ChessEngine::Move> ChessEngine::LegalMoves() {
     return moves;
 }
 
-std::uint64_t ChessEngine::Perft(int depth) {
+std::uint64_t ChessEngine::Perft(int depth, const std::atomic<bool>* stop) {
     if (depth <= 0) return 1;
-    if (m_ply >= MaxPly - 1) return 0;
+    if (m_ply >= m_plyLimit - 1 || (stop && stop->load(std::memory_order_relaxed))) return 0;
     Generate();
     const int first = m_firstMove[m_ply], end = m_listEnd[m_ply];
     std::uint64_t leaves = 0;
     for (int i = first; i < end; ++i) {
         if (!DoMove(m_list[i].M)) continue;
-        leaves += depth == 1 ? 1 : Perft(depth - 1);
+        leaves += depth == 1 ? 1 : Perft(depth - 1, stop);
         UndoMove();
     }
     return leaves;

@@ -97,7 +97,7 @@ int ChessEngine::Search(int alpha, int beta, int depth) {
     if (depth == 0) return Quiesce(alpha, beta);
     const int ply = m_ply;
     m_pvLength[ply] = ply;
-    if (ply >= MaxPly - 1) return GuardEval();
+    if (ply >= m_plyLimit - 1) return GuardEval();
     const bool inCheck = InCheck(m_side);
     if (inCheck) ++depth;
     Generate();
@@ -127,7 +127,7 @@ int ChessEngine::Quiesce(int alpha, int beta) {
     ++m_nodes;
     const int ply = m_ply;
     m_pvLength[ply] = ply;
-    if (ply >= MaxPly - 1) return GuardEval();
+    if (ply >= m_plyLimit - 1) return GuardEval();
     const bool inCheck = InCheck(m_side);
     if (inCheck) {
         Generate();
