@@ -131,10 +131,12 @@ private:
 
     template <bool CapturesOnly> void GenerateMoves();
     void AddMove(int from, int to, int bits);
+    void AddPieceMove(int from, int to, bool capture);
     void AddPromotions(int from, int to, int bits);
 
     void Place(int sq, int color, int piece);
     void Remove(int sq);
+    void MovePiece(int from, int to);
     void Clear();
     void RecountEval();
 

@@ -12,10 +12,7 @@ namespace velmora {
 
 using namespace engine_tables;
 
-ChessEngine::ChessEngine() {
-    Tables();  // built once, on first use
-    Clear();
-}
+ChessEngine::ChessEngine() { Clear(); }
 
 void ChessEngine::ClearPv() {
     std::memset(m_pv, 0, sizeof m_pv);
@@ -75,6 +72,32 @@ inline void ChessEngine::Remove(int sq) {
         m_pawnValue[color][f] -= v;
     } else if (piece == Rook) {
         --m_rookCount[color][(sq & 7) + 1];
+    }
+}
+
+// The piece on from goes to the empty square to.
+inline void ChessEngine::MovePiece(int from, int to) {
+    const int color = m_color[from];
+    const int piece = m_piece[from];
+    const std::uint64_t bits = (std::uint64_t(1) << from) | (std::uint64_t(1) << to);
+    m_color[to] = std::uint8_t(color);
+    m_piece[to] = std::uint8_t(piece);
+    m_color[from] = Empty;
+    m_piece[from] = Empty;
+    m_byColor[color] ^= bits;
+    m_byPiece[color][piece] ^= bits;
+    m_occupied ^= bits;
+    const std::int32_t* ps = m_pieceSquare[color][piece];
+    m_material[color] += ps[to] - ps[from];
+    if (piece == Pawn) {
+        const int ff = (from & 7) + 1, ft = (to & 7) + 1;
+        --m_pawnCount[color][ff];
+        ++m_pawnCount[color][ft];
+        m_pawnValue[color][ff] -= ps[from];
+        m_pawnValue[color][ft] += ps[to];
+    } else if (piece == Rook) {
+        --m_rookCount[color][(from & 7) + 1];
+        ++m_rookCount[color][(to & 7) + 1];
     }
 }
 
@@ -186,6 +209,18 @@ inline void ChessEngine::AddMove(int from, int to, int bits) {
     e.Score = (bits & Capture) ? 1000000 + 10 * m_piece[to] - m_piece[from] : m_history[from][to];
 }
 
+// A knight, bishop, rook, queen or king move: no promotion to consider.
+inline void ChessEngine::AddPieceMove(int from, int to, bool capture) {
+    int& end = m_listEnd[m_ply];
+    if (end >= m_moveLimit) [[unlikely]] {
+        m_listFull = true;
+        return;
+    }
+    Entry& e = m_list[end++];
+    e.M = Move{std::uint8_t(from), std::uint8_t(to), 0, std::uint8_t(capture ? Capture : 0)};
+    e.Score = capture ? 1000000 + 10 * m_piece[to] - m_piece[from] : m_history[from][to];
+}
+
 // All pseudo-legal moves (or captures and promotions only) of the side to move, squares in
 // order 0..63, each piece's directions in their fixed order, each ray outward.
 template <bool CapturesOnly>
@@ -229,11 +264,19 @@ void ChessEngine::GenerateMoves() {
                 const std::uint64_t mask = m_piece[i] == Knight ? t.KnightMask[i] : t.KingMask[i];
                 for (std::uint64_t b = mask & stepTargets; b; b &= b - 1) {
                     const int to = std::countr_zero(b);
-                    AddMove(i, to, (enemy >> to) & 1 ? Capture : 0);
+                    AddPieceMove(i, to, (enemy >> to) & 1);
                 }
                 break;
             }
             default: {  // bishop, rook, queen
+                if (CapturesOnly) {
+                    // No enemy on any of the piece's lines: nothing to take.
+                    const int p = m_piece[i];
+                    const std::uint64_t lines = p == Bishop ? t.DiagonalLines[i]
+                                                : p == Rook ? t.StraightLines[i]
+                                                            : t.DiagonalLines[i] | t.StraightLines[i];
+                    if (!(lines & enemy)) break;
+                }
                 const DirList& dirs = t.SliderDirs[m_piece[i]];
                 for (int k = 0; k < dirs.Count; ++k) {
                     const int d = dirs.Dir[k];
@@ -241,7 +284,7 @@ void ChessEngine::GenerateMoves() {
                         const std::uint64_t blockers = t.Ray[d][i] & m_occupied;
                         if (blockers) {
                             const int to = d < 4 ? 63 - std::countl_zero(blockers) : std::countr_zero(blockers);
-                            if (m_color[to] == xside) AddMove(i, to, Capture);
+                            if (m_color[to] == xside) AddPieceMove(i, to, true);
                         }
                     } else {
                         const std::int8_t* ray = t.RayList[d][i];
@@ -249,9 +292,9 @@ void ChessEngine::GenerateMoves() {
                             const int to = ray[n];
                             const int c = m_color[to];
                             if (c == Empty) {
-                                AddMove(i, to, 0);
+                                AddPieceMove(i, to, false);
                             } else {
-                                if (c == xside) AddMove(i, to, Capture);
+                                if (c == xside) AddPieceMove(i, to, true);
                                 break;
                             }
                         }
@@ -339,10 +382,13 @@ bool ChessEngine::DoMove(Move m) {
     const Tables_& t = Tables();
     m_castle &= t.CastleMask[m.From] & t.CastleMask[m.To];
     m_ep = (m.Bits & DoubleStep) ? (m_side == Light ? m.To + 8 : m.To - 8) : -1;
-    const int moved = (m.Bits & Promotion) ? m.Promote : m_piece[m.From];
     Remove(m.To);
-    Remove(m.From);
-    Place(m.To, m_side, moved);
+    if (m.Bits & Promotion) {
+        Remove(m.From);
+        Place(m.To, m_side, m.Promote);
+    } else {
+        MovePiece(m.From, m.To);
+    }
     if (m.Bits & EnPassantCapture) Remove(m_side == Light ? m.To + 8 : m.To - 8);
     std::swap(m_side, m_xside);
     if (InCheck(m_xside)) {
@@ -357,10 +403,12 @@ void ChessEngine::UndoMove() {
     --m_ply;
     const Undo& u = m_undo[m_ply];
     const Move m = u.M;
-    const int moved = (m.Bits & Promotion) ? int(Pawn) : int(m_piece[m.To]);
-    Remove(m.To);
-    Remove(m.From);
-    Place(m.From, m_side, moved);
+    if (m.Bits & Promotion) {
+        Remove(m.To);
+        Place(m.From, m_side, Pawn);
+    } else {
+        MovePiece(m.To, m.From);
+    }
     if (u.Captured != Empty) Place(m.To, m_xside, u.Captured);
     m_castle = u.Castle;
     m_ep = u.Ep;

@@ -44,30 +44,54 @@ void ChessEngine::PrepareEval() {
     RecountEval();
 }
 
+namespace {
+// The files (bit 0 = file a) that hold any of the squares.
+inline unsigned FilesOf(std::uint64_t squares) {
+    squares |= squares >> 32;
+    squares |= squares >> 16;
+    squares |= squares >> 8;
+    return unsigned(squares & 0xFF);
+}
+
+// The files holding two or more of the squares.
+inline unsigned FilesWithTwo(std::uint64_t squares) {
+    std::uint64_t above = squares >> 8;  // every square above one of them, on its file
+    above |= above >> 8;
+    above |= above >> 16;
+    above |= above >> 32;
+    return FilesOf(squares & above);
+}
+}  // namespace
+
 // Score for the side to move: the piece-square sums kept by every board change, plus the pawn
-// structure (doubled, isolated, passed) and rooks on files without own or any pawns, all of which
-// depend only on the per-file pawn and rook counts and the pawns' piece-square sums per file.
+// structure (doubled, isolated, passed) and rooks on files without own or any pawns. Those terms
+// depend only on which files hold pawns and rooks, the per-file counts and the pawns'
+// piece-square sums per file, so only the few files that score anything are visited.
 int ChessEngine::Evaluate() const {
     int score[2] = {m_material[0], m_material[1]};
+    const unsigned files[2] = {FilesOf(m_byPiece[0][Pawn]), FilesOf(m_byPiece[1][Pawn])};
     for (int c = Light; c <= Dark; ++c) {
-        const std::int32_t* own = m_pawnCount[c];
-        const std::int32_t* opp = m_pawnCount[c ^ 1];
+        const unsigned own = files[c], opp = files[c ^ 1];
+        const std::int32_t* count = m_pawnCount[c];
         int s = 0;
-        for (int f = 1; f <= 8; ++f) {
-            const int n = own[f];
-            if (n) {
-                if (n > 1) s -= 5 * n;
-                if (!own[f - 1] && !own[f + 1]) {
-                    s -= 20 * n;
-                    if (!opp[f]) s -= 10 * n;
-                }
-                if (!opp[f - 1] && !opp[f] && !opp[f + 1]) s += 2 * m_pawnValue[c][f];
+        const unsigned isolated = own & ~((own << 1) | (own >> 1));
+        const unsigned doubled = FilesWithTwo(m_byPiece[c][Pawn]);
+        for (unsigned b = isolated | doubled; b; b &= b - 1) {
+            const int bit = std::countr_zero(b);
+            const int n = count[bit + 1];
+            if ((doubled >> bit) & 1) s -= 5 * n;
+            if ((isolated >> bit) & 1) {
+                s -= 20 * n;
+                if (!((opp >> bit) & 1)) s -= 10 * n;
             }
-            const int r = m_rookCount[c][f];
-            if (r && !n) {
-                s += 10 * r;
-                if (!opp[f]) s += 5 * r;
-            }
+        }
+        for (unsigned b = own & ~(opp | (opp << 1) | (opp >> 1)) & 0xFF; b; b &= b - 1)
+            s += 2 * m_pawnValue[c][std::countr_zero(b) + 1];
+        for (unsigned b = FilesOf(m_byPiece[c][Rook]) & ~own; b; b &= b - 1) {
+            const int bit = std::countr_zero(b);
+            const int r = m_rookCount[c][bit + 1];
+            s += 10 * r;
+            if (!((opp >> bit) & 1)) s += 5 * r;
         }
         score[c] += s;
     }

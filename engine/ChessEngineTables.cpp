@@ -7,14 +7,14 @@ namespace {
 constexpr int RowStep[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
 constexpr int ColStep[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 
-bool OnBoard(int row, int col) { return row >= 0 && row < 8 && col >= 0 && col < 8; }
-std::uint64_t Bit(int sq) { return std::uint64_t(1) << sq; }
+constexpr bool OnBoard(int row, int col) { return row >= 0 && row < 8 && col >= 0 && col < 8; }
+constexpr std::uint64_t Bit(int sq) { return std::uint64_t(1) << sq; }
 }  // namespace
 
-Tables_::Tables_() : KnightMask{}, KingMask{}, PawnAttackers{}, Ray{}, RayList{}, RayLength{},
-                     DiagonalLines{}, StraightLines{}, SliderDirs{}, CastleMask{} {
-    static const int knightRow[8] = {-2, -2, -1, -1, 1, 1, 2, 2};
-    static const int knightCol[8] = {-1, 1, -2, 2, -2, 2, -1, 1};
+constexpr Tables_::Tables_() : KnightMask{}, KingMask{}, PawnAttackers{}, Ray{}, RayList{}, RayLength{},
+                               DiagonalLines{}, StraightLines{}, SliderDirs{}, CastleMask{} {
+    constexpr int knightRow[8] = {-2, -2, -1, -1, 1, 1, 2, 2};
+    constexpr int knightCol[8] = {-1, 1, -2, 2, -2, 2, -1, 1};
     for (int sq = 0; sq < 64; ++sq) {
         const int row = sq >> 3, col = sq & 7;
         for (int k = 0; k < 8; ++k) {
@@ -53,10 +53,7 @@ Tables_::Tables_() : KnightMask{}, KingMask{}, PawnAttackers{}, Ray{}, RayList{}
     CastleMask[63] = 14;
 }
 
-const Tables_& Tables() {
-    static const Tables_ tables;
-    return tables;
-}
+constinit const Tables_ TablesData{};
 
 const std::int32_t PieceValue[6] = {100, 300, 300, 500, 900, 0};
 

@@ -24,11 +24,12 @@ struct Tables_ {
     std::uint64_t StraightLines[64];
     DirList SliderDirs[6];               // by piece code: bishop, rook and queen directions
     int CastleMask[64];
-    Tables_();
+    constexpr Tables_();
 };
 
-// Built once, on first use (thread-safe).
-const Tables_& Tables();
+// Built by the compiler: a constant, so reading it costs no start-up guard.
+extern const Tables_ TablesData;
+inline const Tables_& Tables() { return TablesData; }
 
 // Placement tables of the evaluation, rank 8 first, from white's side.
 extern const std::int32_t PawnTable[64];
