@@ -45,6 +45,14 @@ QPixmap LoadPicture(const QString& resourcePath, QSize fallbackSize) {
     return picture;
 }
 
+QString DialogStyleSheet() {
+    static const QString sheet = [] {
+        QFile file(":/style/velmora.qss");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    return sheet;
+}
+
 WindowDragger::WindowDragger(QWidget* strip) : QObject(strip), m_strip(strip) {
     strip->installEventFilter(this);
 }

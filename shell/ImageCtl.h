@@ -38,6 +38,9 @@ private:
 // so that a window still has its shape.
 QPixmap LoadPicture(const QString& resourcePath, QSize fallbackSize = {});
 
+// The dark theme the program's dialogs and message boxes share (empty when it is missing).
+QString DialogStyleSheet();
+
 // Moves a top-level window with the mouse from a press inside its drag strip: through the
 // window manager where it can, by hand elsewhere.
 class WindowDragger : public QObject {

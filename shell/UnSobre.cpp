@@ -17,22 +17,23 @@ TFrmSobre::TFrmSobre(QWidget* owner)
     setWindowTitle("Sobre o  Velmora");
     setFixedSize(381, 203);
     setObjectName("FrmSobre");
-    setStyleSheet("#FrmSobre { background: #1c1a19; } QLabel { color: white; }"
-                  "QPushButton { color: white; background: #3a3431; border: 1px solid #8a7560;"
-                  " border-radius: 3px; padding: 3px 14px; }"
-                  "QPushButton:hover { background: #52463e; }");
+    setStyleSheet(DialogStyleSheet() +
+                  "#LblTitulo { font-family: Tahoma, 'DejaVu Sans'; font-size: 11px; font-weight: bold;"
+                  " color: #f6dea0; }");
 
     auto* frame = new QFrame(this);
     frame->setGeometry(12, 14, 86, 134);
     frame->setFrameShape(QFrame::Panel);
     frame->setFrameShadow(QFrame::Sunken);
-    frame->setStyleSheet("background: black;");
+    frame->setObjectName("AboutFrame");
+    frame->setStyleSheet("#AboutFrame { background: black; border: 1px solid #786030; }");
     Image3 = new TImage(frame, 8, 8, 70, 118);
     Image3->setPixmap(LoadPicture(":/images/about.jpg", QSize(70, 118)));
     Image3->setScaledContents(true);
     connect(Image3, &TImage::Click, this, &TFrmSobre::Image3Click);
 
     LblTitulo = new QLabel(this);
+    LblTitulo->setObjectName("LblTitulo");
     LblTitulo->setGeometry(116, 30, 250, 20);
     QFont title("Tahoma");
     title.setPixelSize(11);

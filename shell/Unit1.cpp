@@ -274,11 +274,13 @@ void TForm1::CreateControls() {
 
     ListBox1 = new QListWidget(this);
     ListBox1->setGeometry(645, 348, 100, 202);
-    ListBox1->setFont(PixelFont("Arial", 11));
+    ListBox1->setFont(PixelFont("Arial", 10));
+    ListBox1->setTextElideMode(Qt::ElideNone);
     ListBox1->setFrameShape(QFrame::NoFrame);
     ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ListBox1->setStyleSheet(
         "QListWidget { background: black; color: white; outline: none; }"
+        "QListWidget::item { padding: 0 1px; }"
         "QListWidget::item:selected { background: #6b4e2e; color: white; }"
         "QScrollBar:vertical { background: #1a1714; width: 8px; margin: 0; }"
         "QScrollBar::handle:vertical { background: #6a5a4c; min-height: 16px; border-radius: 3px; }"
@@ -525,6 +527,7 @@ void TForm1::AbreAjuda() { velmora::AbreAjuda(m_state.SoundOn); }
 void TForm1::ShowMessage(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, "Velmora", QString(text).replace('\r', '\n'), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
+    box.setStyleSheet(DialogStyleSheet());
     box.exec();
 }
 

@@ -73,15 +73,13 @@ QWidget* TFrmNovoJogo::MakePanel(int number, const QString& title) {
 }
 
 void TFrmNovoJogo::CreateControls() {
-    setStyleSheet(
-        "#SB1, #SB2, #SB3, #SB4 { background: black; }"
-        "QLabel { color: white; background: transparent; }"
-        "QLabel#Titulo { color: #e8c98a; }"
-        "QLineEdit, QComboBox { color: white; background: #201c1a; border: 1px solid #6a5a4c;"
-        " border-radius: 2px; padding: 2px 4px; selection-background-color: #8a6a3c; }"
-        "QLineEdit:focus, QComboBox:focus { border-color: #d0a860; }"
-        "QComboBox QAbstractItemView { color: white; background: #201c1a; selection-background-color: #8a6a3c; }"
-        "QCheckBox, QRadioButton { color: white; background: transparent; }");
+    setStyleSheet(DialogStyleSheet() +
+                  "#SB1, #SB2, #SB3, #SB4 { background: black; }"
+                  "QLabel#Titulo { color: #f6dea0; font-size: 15px; font-weight: bold; }"
+                  "QLabel#Label7, QLabel#Label8 { color: #c0c0c0; font-family: 'Arial Black', 'DejaVu Sans';"
+                  " font-size: 13px; font-weight: 900; }"
+                  "QLabel#Label7:hover, QLabel#Label8:hover { color: #ffffff; }"
+                  "QLabel#Label1 { color: #f6dea0; text-decoration: underline; }");
 
     Background = new TImage(this, 0, 0, 560, 374);
     Background->setPixmap(LoadPicture(":/images/novo_bg.png", QSize(560, 374)));
@@ -164,15 +162,16 @@ void TFrmNovoJogo::CreateControls() {
     RB2 = new QRadioButton("Entrar no jogo", p4);
     RB2->setGeometry(20, 140, 200, 22);
     Label1 = new TImage(p4, 20, 206, 60, 18);
-    Label1->setText("<u>Ajuda</u>");
-    Label1->setTextFormat(Qt::RichText);
+    Label1->setObjectName("Label1");
+    Label1->setText("Ajuda");
     Label1->setCursor(Qt::PointingHandCursor);
     connect(Label1, &TImage::Click, this, &TFrmNovoJogo::Label1Click);
 
-    const QString commandStyle = "color: #c0c0c0; background: transparent;";
     Label7 = new TImage(this, 432, 336, 97, 18);
+    Label7->setObjectName("Label7");
     Label7->setText("JOGAR");
     Label8 = new TImage(this, 328, 335, 97, 16);
+    Label8->setObjectName("Label8");
     Label8->setText("Sair");
     for (TImage* command : {Label7, Label8}) {
         QFont font("Arial Black");
@@ -180,7 +179,6 @@ void TFrmNovoJogo::CreateControls() {
         font.setWeight(QFont::Black);
         command->setFont(font);
         command->setAlignment(Qt::AlignCenter);
-        command->setStyleSheet(commandStyle);
         command->setCursor(Qt::PointingHandCursor);
     }
     connect(Label7, &TImage::Click, this, &TFrmNovoJogo::Label7Click);

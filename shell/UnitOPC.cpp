@@ -22,18 +22,10 @@ TFrmOpc::TFrmOpc(TForm1* main)
     setWindowTitle("Opções");
     setFixedSize(342, 232);
     setObjectName("FrmOpc");
-    setStyleSheet(
-        "#FrmOpc { background: #1c1a19; }"
-        "QFrame#Panel { background: #262220; border: 1px solid #4a403a; }"
-        "QGroupBox { color: #e8dccb; font-weight: bold; border: 1px solid #5a4d44; border-radius: 4px;"
-        " margin-top: 8px; }"
-        "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"
-        "QCheckBox, QLabel { color: white; }"
-        "QToolButton { color: white; background: #3a3431; border: 1px solid #8a7560; border-radius: 3px; }"
-        "QToolButton:hover { background: #52463e; }");
+    setStyleSheet(DialogStyleSheet());
 
     auto* panel = new QFrame(this);
-    panel->setObjectName("Panel");
+    panel->setObjectName("DialogPanel");
     panel->setGeometry(6, 6, 330, 220);
 
     auto* exibir = new QGroupBox("Exibir: ", panel);
@@ -53,17 +45,23 @@ TFrmOpc::TFrmOpc(TForm1* main)
     CheckBox4->hide();
 
     auto* animacao = new QGroupBox("Animação: ", panel);
-    animacao->setGeometry(8, 92, 314, 82);
+    animacao->setGeometry(8, 92, 314, 84);
     TrackBar1 = new QSlider(Qt::Horizontal, animacao);
     TrackBar1->setGeometry(14, 22, 286, 30);
     TrackBar1->setRange(0, 4);
     TrackBar1->setTickInterval(1);
     TrackBar1->setTickPosition(QSlider::TicksBelow);
     TrackBar1->setPageStep(1);
+    // One tick per position under the track (a styled slider draws none of its own).
+    for (int i = 0; i <= 4; ++i) {
+        auto* tick = new QFrame(animacao);
+        tick->setGeometry(14 + 7 + i * (286 - 14) / 4, 50, 1, 5);
+        tick->setStyleSheet("background: #d6ae68;");
+    }
     auto* rapido = new QLabel("Rápido", animacao);
-    rapido->setGeometry(10, 54, 80, 18);
+    rapido->setGeometry(10, 56, 80, 18);
     auto* lento = new QLabel("Lento", animacao);
-    lento->setGeometry(224, 54, 80, 18);
+    lento->setGeometry(224, 56, 80, 18);
     lento->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     SpeedButton11 = new QToolButton(panel);
