@@ -116,6 +116,7 @@ public:
 
 private:
     struct Undo {
+        std::int32_t Material[2] = {0, 0};
         Move M;
         std::uint8_t Captured = Empty;
         std::uint8_t Castle = 0;
@@ -134,9 +135,9 @@ private:
     void AddPieceMove(int from, int to, bool capture);
     void AddPromotions(int from, int to, int bits);
 
-    void Place(int sq, int color, int piece);
-    void Remove(int sq);
-    void MovePiece(int from, int to);
+    template <bool Eval> void Place(int sq, int color, int piece);
+    template <bool Eval> void Remove(int sq);
+    template <bool Eval> void MovePiece(int from, int to);
     void Clear();
     void RecountEval();
 
@@ -153,13 +154,21 @@ private:
     int m_ep = -1;
     int m_ply = 0;
 
-    // Evaluation kept up to date by every change of the board: the piece-square sums, and per
-    // file (1..8; 0 and 9 stay zero) the pawns, the pawns' piece-square sum and the rooks.
+    // The piece-square table of the search, and the sums over the pieces of each colour, kept up
+    // to date by every change of the board.
     std::int32_t m_pieceSquare[2][6][64] = {};
     std::int32_t m_material[2] = {0, 0};
-    std::int32_t m_pawnCount[2][10] = {};
-    std::int32_t m_pawnValue[2][10] = {};
-    std::int32_t m_rookCount[2][10] = {};
+    // The pawn-structure and rook-file terms depend only on where the pawns and rooks stand;
+    // they are remembered by that placement for the rest of the search (all zero: no pawns or
+    // rooks, which scores zero).
+    struct StructureEntry {
+        std::uint64_t Pawns[2] = {0, 0};
+        std::uint64_t Rooks[2] = {0, 0};
+        std::int32_t Score = 0;  // white's terms minus black's
+    };
+    static constexpr int StructureEntries = 8192;
+    mutable std::vector<StructureEntry> m_structure;
+    int Structure(int color) const;
 
     // Move list and per-ply bookkeeping.
     Entry m_list[MaxMoves];

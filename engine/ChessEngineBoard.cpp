@@ -12,7 +12,7 @@ namespace velmora {
 
 using namespace engine_tables;
 
-ChessEngine::ChessEngine() { Clear(); }
+ChessEngine::ChessEngine() : m_structure(StructureEntries) { Clear(); }
 
 void ChessEngine::ClearPv() {
     std::memset(m_pv, 0, sizeof m_pv);
@@ -36,6 +36,8 @@ void ChessEngine::Clear() {
     RecountEval();
 }
 
+// Board changes keep the bitboards and (with Eval) the piece-square sums up to date.
+template <bool Eval>
 inline void ChessEngine::Place(int sq, int color, int piece) {
     const std::uint64_t bit = std::uint64_t(1) << sq;
     m_color[sq] = std::uint8_t(color);
@@ -43,17 +45,10 @@ inline void ChessEngine::Place(int sq, int color, int piece) {
     m_byColor[color] |= bit;
     m_byPiece[color][piece] |= bit;
     m_occupied |= bit;
-    const std::int32_t v = m_pieceSquare[color][piece][sq];
-    m_material[color] += v;
-    if (piece == Pawn) {
-        const int f = (sq & 7) + 1;
-        ++m_pawnCount[color][f];
-        m_pawnValue[color][f] += v;
-    } else if (piece == Rook) {
-        ++m_rookCount[color][(sq & 7) + 1];
-    }
+    if (Eval) m_material[color] += m_pieceSquare[color][piece][sq];
 }
 
+template <bool Eval>
 inline void ChessEngine::Remove(int sq) {
     const int color = m_color[sq];
     if (color == Empty) return;
@@ -64,18 +59,11 @@ inline void ChessEngine::Remove(int sq) {
     m_byColor[color] &= ~bit;
     m_byPiece[color][piece] &= ~bit;
     m_occupied &= ~bit;
-    const std::int32_t v = m_pieceSquare[color][piece][sq];
-    m_material[color] -= v;
-    if (piece == Pawn) {
-        const int f = (sq & 7) + 1;
-        --m_pawnCount[color][f];
-        m_pawnValue[color][f] -= v;
-    } else if (piece == Rook) {
-        --m_rookCount[color][(sq & 7) + 1];
-    }
+    if (Eval) m_material[color] -= m_pieceSquare[color][piece][sq];
 }
 
 // The piece on from goes to the empty square to.
+template <bool Eval>
 inline void ChessEngine::MovePiece(int from, int to) {
     const int color = m_color[from];
     const int piece = m_piece[from];
@@ -87,37 +75,13 @@ inline void ChessEngine::MovePiece(int from, int to) {
     m_byColor[color] ^= bits;
     m_byPiece[color][piece] ^= bits;
     m_occupied ^= bits;
-    const std::int32_t* ps = m_pieceSquare[color][piece];
-    m_material[color] += ps[to] - ps[from];
-    if (piece == Pawn) {
-        const int ff = (from & 7) + 1, ft = (to & 7) + 1;
-        --m_pawnCount[color][ff];
-        ++m_pawnCount[color][ft];
-        m_pawnValue[color][ff] -= ps[from];
-        m_pawnValue[color][ft] += ps[to];
-    } else if (piece == Rook) {
-        --m_rookCount[color][(from & 7) + 1];
-        ++m_rookCount[color][(to & 7) + 1];
-    }
+    if (Eval) m_material[color] += m_pieceSquare[color][piece][to] - m_pieceSquare[color][piece][from];
 }
 
 void ChessEngine::RecountEval() {
-    std::memset(m_material, 0, sizeof m_material);
-    std::memset(m_pawnCount, 0, sizeof m_pawnCount);
-    std::memset(m_pawnValue, 0, sizeof m_pawnValue);
-    std::memset(m_rookCount, 0, sizeof m_rookCount);
-    for (int sq = 0; sq < 64; ++sq) {
-        const int c = m_color[sq];
-        if (c == Empty) continue;
-        const int p = m_piece[sq];
-        m_material[c] += m_pieceSquare[c][p][sq];
-        if (p == Pawn) {
-            ++m_pawnCount[c][(sq & 7) + 1];
-            m_pawnValue[c][(sq & 7) + 1] += m_pieceSquare[c][p][sq];
-        } else if (p == Rook) {
-            ++m_rookCount[c][(sq & 7) + 1];
-        }
-    }
+    m_material[0] = m_material[1] = 0;
+    for (int sq = 0; sq < 64; ++sq)
+        if (m_color[sq] != Empty) m_material[m_color[sq]] += m_pieceSquare[m_color[sq]][m_piece[sq]][sq];
 }
 
 // The model's board: "B".."R" is white, "b".."r" black, the piece by the letter. A square whose
@@ -143,7 +107,7 @@ void ChessEngine::LoadPosition(const EnginePosition& pos) {
         }
         if (color == Empty || piece == Empty) continue;
         if (piece == Pawn && ((color == Light && sq < 8) || (color == Dark && sq >= 56))) continue;
-        Place(sq, color, piece);
+        Place<true>(sq, color, piece);
     }
     m_side = pos.WhiteToMove ? Light : Dark;
     m_xside = m_side ^ 1;
@@ -340,6 +304,9 @@ std::vector<ChessEngine::Entry> ChessEngine::MoveList() const {
 // Playing and taking back
 
 bool ChessEngine::DoMove(Move m) {
+    Undo& u = m_undo[m_ply];
+    u.Material[0] = m_material[0];
+    u.Material[1] = m_material[1];
     if (m.Bits & Castling) {
         if (InCheck(m_side)) return false;
         const int x = m_xside;
@@ -369,11 +336,10 @@ bool ChessEngine::DoMove(Move m) {
                 return false;
         }
         // The rook's squares are rewritten whatever stood on the corner.
-        Remove(rookTo);
-        Place(rookTo, m_side, Rook);
-        Remove(corner);
+        Remove<true>(rookTo);
+        Place<true>(rookTo, m_side, Rook);
+        Remove<true>(corner);
     }
-    Undo& u = m_undo[m_ply];
     u.M = m;
     u.Captured = m_piece[m.To];
     u.Castle = std::uint8_t(m_castle);
@@ -382,14 +348,14 @@ bool ChessEngine::DoMove(Move m) {
     const Tables_& t = Tables();
     m_castle &= t.CastleMask[m.From] & t.CastleMask[m.To];
     m_ep = (m.Bits & DoubleStep) ? (m_side == Light ? m.To + 8 : m.To - 8) : -1;
-    Remove(m.To);
+    Remove<true>(m.To);
     if (m.Bits & Promotion) {
-        Remove(m.From);
-        Place(m.To, m_side, m.Promote);
+        Remove<true>(m.From);
+        Place<true>(m.To, m_side, m.Promote);
     } else {
-        MovePiece(m.From, m.To);
+        MovePiece<true>(m.From, m.To);
     }
-    if (m.Bits & EnPassantCapture) Remove(m_side == Light ? m.To + 8 : m.To - 8);
+    if (m.Bits & EnPassantCapture) Remove<true>(m_side == Light ? m.To + 8 : m.To - 8);
     std::swap(m_side, m_xside);
     if (InCheck(m_xside)) {
         UndoMove();
@@ -398,20 +364,30 @@ bool ChessEngine::DoMove(Move m) {
     return true;
 }
 
+// An ordinary move (no castling, no en passant) takes back to exactly the board it was played on,
+// so the piece-square sums saved with it are restored as they were. Castling and en passant put
+// back a rook or a pawn whatever stood there before, so they count their changes piece by piece.
 void ChessEngine::UndoMove() {
     std::swap(m_side, m_xside);
     --m_ply;
     const Undo& u = m_undo[m_ply];
     const Move m = u.M;
-    if (m.Bits & Promotion) {
-        Remove(m.To);
-        Place(m.From, m_side, Pawn);
-    } else {
-        MovePiece(m.To, m.From);
-    }
-    if (u.Captured != Empty) Place(m.To, m_xside, u.Captured);
     m_castle = u.Castle;
     m_ep = u.Ep;
+    if (!(m.Bits & (Castling | EnPassantCapture))) {
+        if (m.Bits & Promotion) {
+            Remove<false>(m.To);
+            Place<false>(m.From, m_side, Pawn);
+        } else {
+            MovePiece<false>(m.To, m.From);
+        }
+        if (u.Captured != Empty) Place<false>(m.To, m_xside, u.Captured);
+        m_material[0] = u.Material[0];
+        m_material[1] = u.Material[1];
+        return;
+    }
+    MovePiece<true>(m.To, m.From);
+    if (u.Captured != Empty) Place<true>(m.To, m_xside, u.Captured);
     if (m.Bits & Castling) {
         int corner = 0, rookTo = 0;
         switch (m.To) {
@@ -420,14 +396,13 @@ void ChessEngine::UndoMove() {
             case 6: corner = 7, rookTo = 5; break;
             default: corner = 0, rookTo = 3; break;
         }
-        Remove(corner);
-        Place(corner, m_side, Rook);
-        Remove(rookTo);
-    }
-    if (m.Bits & EnPassantCapture) {
+        Remove<true>(corner);
+        Place<true>(corner, m_side, Rook);
+        Remove<true>(rookTo);
+    } else {
         const int sq = m_side == Light ? m.To + 8 : m.To - 8;
-        Remove(sq);
-        Place(sq, m_xside, Pawn);
+        Remove<true>(sq);
+        Place<true>(sq, m_xside, Pawn);
     }
 }
 

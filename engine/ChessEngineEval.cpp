@@ -3,6 +3,7 @@
 #include "ChessEngineTables.h"
 
 #include <bit>
+#include <algorithm>
 #include <cstring>
 
 namespace velmora {
@@ -41,6 +42,7 @@ void ChessEngine::PrepareEval() {
             }
         }
     }
+    std::fill(m_structure.begin(), m_structure.end(), StructureEntry{});
     RecountEval();
 }
 
@@ -61,41 +63,44 @@ inline unsigned FilesWithTwo(std::uint64_t squares) {
     above |= above >> 32;
     return FilesOf(squares & above);
 }
+
+// Every square of the files in the mask.
+inline std::uint64_t SquaresOf(unsigned files) { return (files & 0xFF) * 0x0101010101010101ull; }
 }  // namespace
 
-// Score for the side to move: the piece-square sums kept by every board change, plus the pawn
-// structure (doubled, isolated, passed) and rooks on files without own or any pawns. Those terms
-// depend only on which files hold pawns and rooks, the per-file counts and the pawns'
-// piece-square sums per file, so only the few files that score anything are visited.
+// The pawn structure (doubled, isolated, passed) and rooks on files without own or any pawns,
+// for one colour. Only the pawns and rooks on files that score are visited.
+int ChessEngine::Structure(int c) const {
+    const std::uint64_t pawns = m_byPiece[c][Pawn];
+    const unsigned own = FilesOf(pawns), opp = FilesOf(m_byPiece[c ^ 1][Pawn]);
+    int s = 0;
+    for (std::uint64_t b = pawns & SquaresOf(FilesWithTwo(pawns)); b; b &= b - 1) s -= 5;
+    const unsigned isolated = own & ~((own << 1) | (own >> 1));
+    for (std::uint64_t b = pawns & SquaresOf(isolated); b; b &= b - 1) s -= 20;
+    for (std::uint64_t b = pawns & SquaresOf(isolated & ~opp); b; b &= b - 1) s -= 10;
+    const std::int32_t* pawnSquare = m_pieceSquare[c][Pawn];
+    for (std::uint64_t b = pawns & SquaresOf(~(opp | (opp << 1) | (opp >> 1))); b; b &= b - 1)
+        s += 2 * pawnSquare[std::countr_zero(b)];
+    const std::uint64_t rooks = m_byPiece[c][Rook];
+    for (std::uint64_t b = rooks & SquaresOf(~own); b; b &= b - 1) s += 10;
+    for (std::uint64_t b = rooks & SquaresOf(~(own | opp)); b; b &= b - 1) s += 5;
+    return s;
+}
+
+// Score for the side to move: the piece-square sums kept by every board change plus the
+// structure terms, looked up by the placement of pawns and rooks.
 int ChessEngine::Evaluate() const {
-    int score[2] = {m_material[0], m_material[1]};
-    const unsigned files[2] = {FilesOf(m_byPiece[0][Pawn]), FilesOf(m_byPiece[1][Pawn])};
-    for (int c = Light; c <= Dark; ++c) {
-        const unsigned own = files[c], opp = files[c ^ 1];
-        const std::int32_t* count = m_pawnCount[c];
-        int s = 0;
-        const unsigned isolated = own & ~((own << 1) | (own >> 1));
-        const unsigned doubled = FilesWithTwo(m_byPiece[c][Pawn]);
-        for (unsigned b = isolated | doubled; b; b &= b - 1) {
-            const int bit = std::countr_zero(b);
-            const int n = count[bit + 1];
-            if ((doubled >> bit) & 1) s -= 5 * n;
-            if ((isolated >> bit) & 1) {
-                s -= 20 * n;
-                if (!((opp >> bit) & 1)) s -= 10 * n;
-            }
-        }
-        for (unsigned b = own & ~(opp | (opp << 1) | (opp >> 1)) & 0xFF; b; b &= b - 1)
-            s += 2 * m_pawnValue[c][std::countr_zero(b) + 1];
-        for (unsigned b = FilesOf(m_byPiece[c][Rook]) & ~own; b; b &= b - 1) {
-            const int bit = std::countr_zero(b);
-            const int r = m_rookCount[c][bit + 1];
-            s += 10 * r;
-            if (!((opp >> bit) & 1)) s += 5 * r;
-        }
-        score[c] += s;
+    const std::uint64_t pw = m_byPiece[Light][Pawn], pb = m_byPiece[Dark][Pawn];
+    const std::uint64_t rw = m_byPiece[Light][Rook], rb = m_byPiece[Dark][Rook];
+    const std::uint64_t hash = pw * 0x9E3779B97F4A7C15ull ^ pb * 0xC2B2AE3D27D4EB4Full ^
+                               rw * 0x165667B19E3779F9ull ^ rb * 0xD6E8FEB86659FD93ull;
+    StructureEntry& e = m_structure[hash >> 51];
+    if (e.Pawns[0] != pw || e.Pawns[1] != pb || e.Rooks[0] != rw || e.Rooks[1] != rb) {
+        e.Pawns[0] = pw, e.Pawns[1] = pb, e.Rooks[0] = rw, e.Rooks[1] = rb;
+        e.Score = Structure(Light) - Structure(Dark);
     }
-    return score[m_side] - score[m_xside];
+    const int white = m_material[Light] - m_material[Dark] + e.Score;
+    return m_side == Light ? white : -white;
 }
 
 }  // namespace velmora
