@@ -28,8 +28,9 @@ struct EnginePosition {
 
 // Reads a FEN string (the first four fields are required, counters are optional and ignored).
 // Refuses anything malformed or impossible (bad characters, wrong counts, pawns on the first or
-// last rank, not exactly one king per side, an en-passant square on the wrong rank); castling
-// rights whose king or rook is not on its home square are dropped. error gets the reason.
+// last rank, not exactly one king per side, more pieces than a side can have, an en-passant
+// square on the wrong rank); castling rights whose king or rook is not on its home square are
+// dropped. error gets the reason.
 bool ParseFen(std::string_view fen, EnginePosition& out, std::string* error = nullptr);
 // The FEN of a position (move counters "0 1").
 std::string ToFen(const EnginePosition& pos);

@@ -1,6 +1,7 @@
 // ChessEngineFen.cpp - reading and writing FEN strings and square names for the engine.
 #include "ChessEngine.h"
 
+#include <algorithm>
 #include <cctype>
 #include <sstream>
 #include <vector>
@@ -65,6 +66,17 @@ bool ParseFen(std::string_view fen, EnginePosition& out, std::string* error) {
     }
     if (row != 7 || col != 8) return Fail(error, "the piece placement needs eight ranks of eight squares");
     if (kings[0] != 1 || kings[1] != 1) return Fail(error, "each side needs exactly one king");
+    // No more pieces than a side can have: sixteen, at most eight pawns, and every piece beyond
+    // the initial set standing for a pawn that promoted.
+    for (const char* set : {"PNBRQ", "pnbrq"}) {
+        int count[5] = {0, 0, 0, 0, 0};
+        for (char ch : pos.Board)
+            for (int k = 0; k < 5; ++k)
+                if (ch == set[k]) ++count[k];
+        const int extra = std::max(0, count[1] - 2) + std::max(0, count[2] - 2) + std::max(0, count[3] - 2) +
+                          std::max(0, count[4] - 1);
+        if (count[0] > 8 || count[0] + extra > 8) return Fail(error, "more pieces than a side can have");
+    }
 
     if (fields[1] == "w") pos.WhiteToMove = true;
     else if (fields[1] == "b") pos.WhiteToMove = false;

@@ -220,6 +220,8 @@ TEST(EngineBoard, FenReadingRefusesMalformedInput) {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - zero 1",
         "8/8/8/8/8/8/8/8 w - - 0 1",                                  // no kings
         "Pnbqkbnr/pppppppp/8/8/8/8/1PPPPPPP/RNBQKBNR w KQkq - 0 1",  // pawn on the last rank
+        "QQQQQQQQ/QQ6/8/8/8/8/8/K6k w - - 0 1",                        // ten queens
+        "rnbqkbnr/pppppppp/8/8/8/1Q6/PPPPPPPP/RNBQKBNR w KQkq - 0 1",  // a ninth pawn's queen
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 extra",
     };
     for (const char* fen : bad) {
