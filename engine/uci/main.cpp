@@ -9,6 +9,9 @@
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    // Output is written (and flushed) line by line under the session's lock, also by the search
+    // thread; reading input must not flush it from the reading thread as well.
+    std::cin.tie(nullptr);
     if (argc > 1) {
         if (std::strcmp(argv[1], "bench") == 0) {
             int depth = 7;
