@@ -68,14 +68,14 @@ bool UciEngine::Command(const std::string& rawLine) {
     } else if (cmd == "isready") {
         Send("readyok");
     } else if (cmd == "ucinewgame") {
-        StopSearch();
+        Finish();
         m_engine = std::make_unique<ChessEngine>();
         m_game = std::make_unique<ChessGame>();
     } else if (cmd == "position") {
-        StopSearch();
+        Finish();
         SetPosition(in);
     } else if (cmd == "go") {
-        StopSearch();
+        Finish();
         Go(in);
     } else if (cmd == "stop") {
         StopSearch();
@@ -87,7 +87,7 @@ bool UciEngine::Command(const std::string& rawLine) {
     } else if (cmd == "setoption") {
         SetOption(in);
     } else if (cmd == "bench") {
-        StopSearch();
+        Finish();
         long long depth = 7;
         if (!(in >> std::ws).eof() && !ReadNumber(in, depth)) {
             Send("info string bench takes a depth");
@@ -96,7 +96,7 @@ bool UciEngine::Command(const std::string& rawLine) {
         std::lock_guard<std::mutex> lock(m_outMutex);
         RunBench(int(std::clamp(depth, 1LL, 20LL)), m_out);
     } else if (cmd == "perft") {
-        StopSearch();
+        Finish();
         long long depth = 1;
         if (!ReadNumber(in, depth)) {
             Send("info string perft needs a depth");

@@ -23,7 +23,9 @@ public:
 
     // Handles one line of input; false after "quit".
     bool Command(const std::string& line);
-    // End of input: a search with a limit is allowed to finish, an infinite one is stopped.
+    // Lets a search with a limit finish and stops an infinite one. Used at the end of input and
+    // before a command that starts or changes the game, so commands sent during a search keep
+    // their order.
     void Finish();
 
 private:

@@ -477,6 +477,9 @@ TEST(UciEngine, Sessions) {
         {"position startpos\ngo movetime 50\n", {"bestmove "}, {}},
         {"position startpos moves e2e4\ngo wtime 300 btime 300 winc 10 binc 10\n", {"bestmove "}, {}},
         {"go perft 2\n", {"a2a3: 20", "e2e4: 20", "Nodes searched: 400"}, {}},
+        // A command that changes the game waits for a search with a limit, so a script keeps its order.
+        {"position startpos\ngo depth 3\nposition startpos moves e2e4\ngo depth 1\n",
+         {"info depth 3 ", "bestmove ", "info depth 1 ", "bestmove "}, {}},
         {"position startpos\ngo perft 9\nstop\nisready\n", {"readyok"}, {}},
         {"ucinewgame\nposition startpos\nsetoption name Depth value 1\ngo\n", {"info depth 1 ", "bestmove d2d4"}, {"info depth 2"}},
     };
