@@ -677,17 +677,7 @@ void TForm1::ChessBrd1Mate() {
         setEnabled(false);
         WaitMs(4000);
         setEnabled(true);
-        b.SetWhiteOnTop(!b.WhiteOnTop());
-        HabilitaObj(!b.WhiteOnTop());
-        if (s.EngineAssist) {
-            b.SetComputerPlaysBlack(false);
-            b.SetComputerPlaysWhite(false);
-            b.SetSearchDepth(velmora::EscolheProfundidade(ProgramRandom(), s.OnlineActive, s.EngineAssist, s.Level,
-                                                           ListBox1->count()));
-        }
-        b.NewGame();
-        QCoreApplication::processEvents();
-        TimerPG->start();
+        IniciaProximaOnline();
     } else {
         // The side to move is the mated side; the computer and the black player are the opponent.
         const bool whiteMated = b.WhiteToMove();
@@ -720,10 +710,17 @@ void TForm1::ChessBrd1Draw() {
         img_menu_2Click();
         return;
     }
-    TChessBrd& b = *ChessBrd1;
     setEnabled(false);
     WaitMs(4000);
     setEnabled(true);
+    IniciaProximaOnline();
+    QCoreApplication::processEvents();
+}
+
+// After an online result: swap the colours (white, at the bottom, moves first) and start the next game.
+void TForm1::IniciaProximaOnline() {
+    ShellState& s = m_state;
+    TChessBrd& b = *ChessBrd1;
     b.SetWhiteOnTop(!b.WhiteOnTop());
     HabilitaObj(!b.WhiteOnTop());
     if (s.EngineAssist) {
@@ -735,7 +732,6 @@ void TForm1::ChessBrd1Draw() {
     b.NewGame();
     QCoreApplication::processEvents();
     TimerPG->start();
-    QCoreApplication::processEvents();
 }
 
 void TForm1::ChessBrd1IllegalMove() {

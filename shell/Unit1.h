@@ -140,6 +140,7 @@ public:
     void ChessBrd1Promotion();
     void ChessBrd1Mate();
     void ChessBrd1Draw();
+    void IniciaProximaOnline();
     void ChessBrd1IllegalMove();
     void ChessBrd1DragDrop();
     void ChessBrd1MouseUp();
