@@ -8,8 +8,9 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   # Qt 6: widgets, network, multimedia (sounds), SVG, test helpers
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev
-  # sound playback back end for Qt Multimedia, and the fonts the windows draw with
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-dejavu-core fonts-liberation2
+  # sound playback back end for Qt Multimedia, the fonts the windows draw with, and xdg-open,
+  # through which the help pages open in the desktop's browser
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-dejavu-core fonts-liberation2 xdg-utils
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
 )

@@ -1,6 +1,7 @@
 // Startup.cpp - the program's start: splash, the windows in their order, the message loop.
 #include "Startup.h"
 
+#include "TocaSom.h"
 #include "Unit1.h"
 #include "UnSobre.h"
 #include "UniSplash.h"
@@ -48,6 +49,7 @@ std::unique_ptr<TForm1> CreateProgramWindows() {
 int RunProgram(int splashMs) {
     auto* splash = new TFrmSplash();
     splash->show();
+    CurrentSoundPlayer();  // the sounds load while the splash is shown
     WaitMs(splashMs);
     QApplication::setApplicationName("Velmora");
 

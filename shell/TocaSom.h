@@ -34,8 +34,10 @@ void SetSoundPlayer(SoundPlayer* player);
 // Plays PastaPrograma() + file in the given manner when soundOn is set.
 void TocaSom(bool soundOn, const QString& file, SoundManner manner);
 
-// The player built on QSoundEffect. A missing or unplayable file gives the system's default
-// sound (except SyncSilentWhenMissing); a synchronous sound never waits longer than it lasts.
-std::unique_ptr<SoundPlayer> MakeEffectPlayer();
+// The program's player: one audio stream kept open on a thread of its own, into which each sound
+// is mixed as it is asked for (a new sound cuts the one playing). A missing or unplayable file
+// gives the system's default sound (except SyncSilentWhenMissing); a synchronous sound never
+// waits longer than it lasts, and without an audio output nothing waits at all.
+std::unique_ptr<SoundPlayer> MakeAudioPlayer();
 
 }  // namespace velmora

@@ -70,7 +70,7 @@ TEST(SoundTest, QtPlayerNeverBlocksOnMissingOrBrokenFiles) {
     good.write(Wav(44100, 1, 441, false));
     good.close();
 
-    auto player = MakeEffectPlayer();
+    auto player = MakeAudioPlayer();
     for (const QString& path : {dir.filePath("missing.wav"), broken.fileName(), good.fileName()})
         for (SoundManner manner : {SoundManner::Async, SoundManner::Sync, SoundManner::SyncSilentWhenMissing})
             player->Play(path, manner);
