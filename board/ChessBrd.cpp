@@ -729,13 +729,25 @@ void TChessBrd::keyPressEvent(QKeyEvent* e) {
 }
 
 void TChessBrd::hideEvent(QHideEvent* e) {
-    if (m_dragging) {
-        m_pressed = false;
-        AbortDrag();
-        m_dragging = false;
-        m_dragDead = false;
-    }
+    DropHeldDrag();
     QWidget::hideEvent(e);
+}
+
+void TChessBrd::changeEvent(QEvent* e) {
+    // A disabled board receives no mouse release: a held piece goes back now.
+    if (e->type() == QEvent::EnabledChange && !isEnabled()) DropHeldDrag();
+    QWidget::changeEvent(e);
+}
+
+void TChessBrd::DropHeldDrag() {
+    // The board is hidden or switched off under the pointer: the press or the drag ends here,
+    // silently, with the piece back on its square and the keyboard free again.
+    m_pressed = false;
+    if (!m_dragging) return;
+    AbortDrag();
+    releaseKeyboard();
+    m_dragging = false;
+    m_dragDead = false;
 }
 
 void TChessBrd::EndDrag(bool accepted, Square target, int x, int y) {

@@ -190,6 +190,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     class Hooks;
@@ -221,6 +222,7 @@ private:
     void HideFloating();
     void EndDrag(bool accepted, Square target, int x, int y);
     void AbortDrag();
+    void DropHeldDrag();
     void Slide(Square from, Square to);
 
     ChessGame m_game;

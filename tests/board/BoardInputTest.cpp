@@ -159,6 +159,41 @@ TEST_F(DragTest, MoveArrivingDuringADragBreaksItOff) {
     EXPECT_EQ(b->Game().Board()[E2], 'P');
 }
 
+// The board goes away or is switched off while a piece is held (a dialog, the end of an online
+// game): the release never reaches it, yet the drag ends there, the keyboard is free again and
+// the next press starts a new drag.
+TEST_F(DragTest, HidingOrDisablingTheBoardEndsAHeldDrag) {
+    struct Case {
+        const char* name;
+        std::function<void(TChessBrd&, bool on)> toggle;
+    };
+    const Case cases[] = {
+        {"hidden", [](TChessBrd& b, bool on) { b.setVisible(on); }},
+        {"disabled", [](TChessBrd& b, bool on) { b.setEnabled(on); }},
+        {"window disabled", [](TChessBrd& b, bool on) { b.window()->setEnabled(on); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChessBrd* b = host.board;
+        b->NewGame();
+        legal = 0;
+        QPoint start = Centre(*b, E2);
+        QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, start);
+        QTest::mouseMove(b, start + QPoint(0, -20));
+        ASSERT_TRUE(b->Dragging());
+        c.toggle(*b, false);
+        QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, start + QPoint(0, -20));
+        c.toggle(*b, true);
+        EXPECT_FALSE(b->Dragging());
+        EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+        EXPECT_EQ(Floating(host), nullptr);
+        EXPECT_EQ(host.Screen(), host.Fresh()) << "the piece is back on its square";
+
+        Drag(E2, Centre(*b, E4));
+        EXPECT_EQ(legal, 1) << "the next drag plays";
+    }
+}
+
 TEST(BoardResize, CornerDragResizesWithinTheLimits) {
     Host host;
     TChessBrd* b = host.board;
