@@ -801,7 +801,7 @@ void TChessBrd::ShowFloating(char piece, const QPoint& topLeftInBoard) {
     m_floating->move(mapTo(host, topLeftInBoard));
     m_floating->raise();
     m_floating->show();
-    if (host->isVisible()) host->repaint(m_floating->geometry());
+    RepaintUnderFloating(host, m_floating->geometry());
 }
 
 void TChessBrd::MoveFloating(const QPoint& topLeftInBoard) {
@@ -811,7 +811,7 @@ void TChessBrd::MoveFloating(const QPoint& topLeftInBoard) {
     m_floatingPos = topLeftInBoard;
     m_floating->move(mapTo(host, topLeftInBoard));
     // Shown at once: a slide does not return to the event loop between its steps.
-    if (host->isVisible()) host->repaint(QRegion(before).united(m_floating->geometry()));
+    RepaintUnderFloating(host, QRegion(before).united(m_floating->geometry()));
 }
 
 void TChessBrd::HideFloating() {
@@ -819,7 +819,16 @@ void TChessBrd::HideFloating() {
     QWidget* host = m_floating->parentWidget();
     QRect before = m_floating->geometry();
     m_floating->hide();
-    if (host->isVisible()) host->repaint(before);
+    RepaintUnderFloating(host, before);
+}
+
+void TChessBrd::RepaintUnderFloating(QWidget* host, const QRegion& region) {
+    if (!host->isVisible()) return;
+    // The board shows through where the image was: that is no paint of its own (no OnPaint).
+    const bool partial = m_partialPaint;
+    m_partialPaint = true;
+    host->repaint(region);
+    m_partialPaint = partial;
 }
 
 void TChessBrd::Slide(Square from, Square to) {

@@ -220,6 +220,7 @@ private:
     void ShowFloating(char piece, const QPoint& topLeftInBoard);
     void MoveFloating(const QPoint& topLeftInBoard);
     void HideFloating();
+    void RepaintUnderFloating(QWidget* host, const QRegion& region);
     void EndDrag(bool accepted, Square target, int x, int y);
     void AbortDrag();
     void DropHeldDrag();

@@ -262,6 +262,30 @@ TEST(BoardAnimation, KnightsSlideAcrossThenDownOthersStraight) {
     EXPECT_TRUE(path.empty());
 }
 
+// The floating image moves over the window; that is no paint of the board's own, so neither a
+// slide nor a drag raises OnPaint (a played move raises it once, at its end).
+TEST(BoardAnimation, SlidesAndDragsRaiseNoExtraPaintEvents) {
+    Host host;
+    TChessBrd* b = host.board;
+    int paints = 0;
+    b->Events().OnPaint = [&] { ++paints; };
+    std::vector<QPoint> path;
+    b->OnAnimationStep = [&](const QPoint& p) { path.push_back(p); };
+    ASSERT_TRUE(b->ApplyMove(G1, F3));
+    EXPECT_FALSE(path.empty());
+    EXPECT_EQ(paints, 1);
+
+    paints = 0;
+    QPoint start = b->SquareRect(E7).center();
+    QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, start);
+    for (int i = 1; i <= 8; ++i) QTest::mouseMove(b, start + QPoint(0, 5 * i));
+    ASSERT_TRUE(b->Dragging());
+    QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, start + QPoint(0, 40));
+    EXPECT_FALSE(b->Dragging());
+    EXPECT_EQ(paints, 1) << "the dropped move's own event only";
+    EXPECT_EQ(host.Screen(), host.Fresh());
+}
+
 TEST(BoardAnimation, DelayWaitsOnEveryFifthPixelWithoutChangingThePath) {
     Host host;
     TChessBrd* b = host.board;
