@@ -672,11 +672,18 @@ void TChessBrd::mouseMoveEvent(QMouseEvent* e) {
 
     // Resizing by the bottom-right corner.
     bool inCorner = width() - ResizeCorner <= x && x <= width() && height() - ResizeCorner <= y && y <= height();
+    const Qt::CursorShape shape = cursor().shape();
+    if (shape != Qt::SizeFDiagCursor && shape != Qt::SizeVerCursor && shape != Qt::SizeHorCursor) {
+        // The cursor the host gave the board (or none of its own) comes back after the corner.
+        m_savedCursor = cursor();
+        m_savedCursorSet = testAttribute(Qt::WA_SetCursor);
+    }
     if (m_resizable && inCorner && !m_dragging) {
         setCursor(Qt::SizeFDiagCursor);
         if (e->buttons() & Qt::LeftButton) m_resizing = true;
-    } else if (!m_resizing) {
-        unsetCursor();
+    } else if (m_resizable && !m_resizing) {
+        if (m_savedCursorSet) setCursor(m_savedCursor);
+        else unsetCursor();
     }
     if (m_resizable && m_resizing) {
         int n = std::clamp(std::max(x, y), m_resizeMinSize, m_resizeMaxSize);

@@ -20,6 +20,7 @@
 #include "EngineWorker.h"
 
 #include <QColor>
+#include <QCursor>
 #include <QFont>
 #include <QImage>
 #include <QPen>
@@ -259,6 +260,8 @@ private:
     int m_animationDelay = 0;
     bool m_resizable = false;
     bool m_resizing = false;
+    QCursor m_savedCursor;          // restored when the pointer leaves the resize corner
+    bool m_savedCursorSet = false;  // the board had a cursor of its own then
     int m_resizeMinSize = 100;
     int m_resizeMaxSize = 1000;
     bool m_customEngine = false;

@@ -206,9 +206,10 @@ TEST(BoardResize, CornerDragResizesWithinTheLimits) {
         QTest::mouseMove(b, to);
         QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, to);
     };
+    b->setCursor(Qt::PointingHandCursor);  // the host's cursor over the board
     dragCorner(QPoint(700, 650));
     EXPECT_EQ(b->width(), 368) << "not resizable by default";
-    EXPECT_NE(b->cursor().shape(), Qt::SizeFDiagCursor);
+    EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
 
     b->SetResizable(true);
     struct Case { QPoint to; int n; };
@@ -221,7 +222,7 @@ TEST(BoardResize, CornerDragResizesWithinTheLimits) {
     QTest::mouseMove(b, QPoint(b->width() - 2, b->height() - 2));
     EXPECT_EQ(b->cursor().shape(), Qt::SizeFDiagCursor);
     QTest::mouseMove(b, QPoint(60, 60));
-    EXPECT_NE(b->cursor().shape(), Qt::SizeFDiagCursor);
+    EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor) << "the host's cursor is back";
 }
 
 // The positions a sliding piece passes through, in the window's coordinates.
