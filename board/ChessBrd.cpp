@@ -171,6 +171,7 @@ TChessBrd::TChessBrd(QWidget* parent) : QWidget(parent), m_hooks(std::make_uniqu
 TChessBrd::~TChessBrd() {
     m_destroying = true;
     m_timer.stop();
+    if (qApp) qApp->removeEventFilter(this);
     if (m_floating) delete m_floating.data();
     if (m_worker) {
         // A search in progress sees the stop at its next node; a call waiting for this thread
@@ -703,6 +704,8 @@ void TChessBrd::mouseMoveEvent(QMouseEvent* e) {
             const int h = m_sizeOfSquare / 2;
             ShowFloating(m_dragPiece, pos - QPoint(h, h));
             grabKeyboard();
+            // Escape must reach the board also where the platform grants no keyboard grab.
+            qApp->installEventFilter(this);
         }
     }
     if (m_dragging && !m_dragDead && rect().contains(pos)) {
@@ -735,6 +738,20 @@ void TChessBrd::keyPressEvent(QKeyEvent* e) {
     QWidget::keyPressEvent(e);
 }
 
+bool TChessBrd::eventFilter(QObject* watched, QEvent* e) {
+    if (m_dragging && (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride) &&
+        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+        if (e->type() == QEvent::ShortcutOverride) {
+            e->accept();  // no shortcut takes the key: it arrives as a key press
+            return true;
+        }
+        m_pressed = false;
+        EndDrag(false, None, 0, 0);
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
 void TChessBrd::hideEvent(QHideEvent* e) {
     DropHeldDrag();
     QWidget::hideEvent(e);
@@ -753,6 +770,7 @@ void TChessBrd::DropHeldDrag() {
     if (!m_dragging) return;
     AbortDrag();
     releaseKeyboard();
+    qApp->removeEventFilter(this);
     m_dragging = false;
     m_dragDead = false;
 }
@@ -762,6 +780,7 @@ void TChessBrd::EndDrag(bool accepted, Square target, int x, int y) {
     const bool dead = m_dragDead;
     HideFloating();
     releaseKeyboard();
+    qApp->removeEventFilter(this);
     m_dragging = false;
     m_dragDead = false;
     if (accepted) {

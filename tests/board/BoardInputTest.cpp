@@ -2,6 +2,7 @@
 #include "BoardTestUtil.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -157,6 +158,32 @@ TEST_F(DragTest, MoveArrivingDuringADragBreaksItOff) {
     ASSERT_EQ(illegal.size(), 1u);
     EXPECT_EQ(illegal[0], E2);
     EXPECT_EQ(b->Game().Board()[E2], 'P');
+}
+
+// Escape cancels a drag also when the keyboard focus is elsewhere (the chat line, say) and the
+// platform does not let the board grab the keyboard.
+TEST_F(DragTest, EscapeCancelsTheDragWhereverTheFocusIs) {
+    TChessBrd* b = host.board;
+    auto* chat = new QLineEdit(host.window.get());
+    chat->move(10, 420);
+    chat->show();
+    chat->setFocus();
+    QTest::keyClicks(chat, "ok");
+    QPoint start = Centre(*b, D2);
+    QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(b, start + QPoint(0, -20));
+    ASSERT_TRUE(b->Dragging());
+    QTest::keyClick(chat, Qt::Key_Escape);
+    EXPECT_FALSE(b->Dragging());
+    ASSERT_EQ(illegal.size(), 1u);
+    EXPECT_EQ(illegal[0], D2);
+    EXPECT_EQ(Floating(host), nullptr);
+    QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, Centre(*b, D4));
+    EXPECT_EQ(legal, 0) << "the release after the cancel plays nothing";
+    EXPECT_EQ(illegal.size(), 1u);
+    QTest::keyClicks(chat, "!");
+    EXPECT_EQ(chat->text(), "ok!") << "typing goes to the chat line again";
+    EXPECT_EQ(host.Screen(), host.Fresh());
 }
 
 // The board goes away or is switched off while a piece is held (a dialog, the end of an online
