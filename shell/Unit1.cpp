@@ -715,6 +715,8 @@ void TForm1::ChessBrd1Draw() {
     setEnabled(true);
     IniciaProximaOnline();
     QCoreApplication::processEvents();
+    // The colours have changed sides: the emblems must follow, as after a mate.
+    ExibePlacar();
 }
 
 // After an online result: swap the colours (white, at the bottom, moves first) and start the next game.

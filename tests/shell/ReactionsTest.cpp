@@ -127,6 +127,62 @@ TEST_F(ShellTest, OfflineDrawShowsTheResultUntilTheImmediateRestart) {
     EXPECT_EQ(s.OpponentWins, 0);
 }
 
+TEST_F(ShellTest, OnlineResultSwapsTheColoursAndTheScoreboardFollows) {
+    struct Case {
+        const char* name;
+        std::string position;
+        Square from, to;
+        QStringList lastLines;
+        int localWins;
+    };
+    const Case cases[] = {
+        {"mate by the local player", kWhiteMates, A1, A8, {"", "Xeque Mate!", "Tempo: 00:05:30 hs"}, 1},
+        {"stalemate", Board({"k       ", "        ", " K      ", "        ", "        ", "        ", "  Q     ",
+                             "        "}),
+         C2, C7, {"", "Jogo empatado", "Tempo: 00:05:30 hs"}, 0},
+    };
+    auto shows = [](const QLabel* label, const QPixmap& picture) {
+        return label->pixmap().toImage() == picture.toImage();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearSettings();
+        Start();
+        ShellState& s = form->State();
+        QStringList sent;
+        form->Hooks().EnviaMensagem = [&](const QString& message) { sent << message; };
+        s.OnlineActive = true;
+        s.LocalNick = "Ana";
+        s.OpponentNick = "Rui";
+        s.GameStartTime = "10:00:00";
+        TChessBrd& b = *form->ChessBrd1;
+        b.SetWhiteOnTop(false);  // the local player has white, at the bottom
+        SetUpPosition(c.position, true, false, false);
+        form->HabilitaObj(true);
+        form->ExibePlacar();
+        ASSERT_TRUE(shows(form->Img_Down, form->ImgBranca));
+
+        ASSERT_TRUE(b.MakeMove(c.from, c.to));
+
+        EXPECT_EQ(sent, QStringList{QString("Jogada:>:>:%1(/)%2").arg(c.from).arg(c.to)});
+        EXPECT_TRUE(answerer.boxes.empty());
+        EXPECT_EQ(ListLines().mid(ListLines().size() - 3), c.lastLines);  // kept until the next move
+        EXPECT_EQ(s.LocalWins, c.localWins);
+        EXPECT_EQ(s.OpponentWins, 0);
+        // Next game: the colours change sides, white (now on top, the peer) moves first.
+        EXPECT_TRUE(b.WhiteOnTop());
+        EXPECT_EQ(b.Position(), std::string(InitialPosition));
+        EXPECT_FALSE(form->Panel1->isEnabled());
+        EXPECT_TRUE(form->isEnabled());
+        EXPECT_TRUE(form->TimerPG->isActive());
+        EXPECT_TRUE(shows(form->Img_UP, form->ImgBranca));
+        EXPECT_TRUE(shows(form->Img_Down, form->ImgPreta));
+        EXPECT_EQ(form->LBPT_Down->text(), QString::number(c.localWins));
+        EXPECT_EQ(form->LBST_UP->text(), "Online");
+        form.reset();
+    }
+}
+
 TEST_F(ShellTest, EachMoveShowsTheTextOfItsLastEvent) {
     struct Case {
         const char* name;
