@@ -1,4 +1,4 @@
-// ShellState.cpp - the shell's writes to the settings store, observable by tests.
+// ShellSettings.cpp - the shell's writes to the settings store, observable by tests, and whole-number settings.
 #include "ShellSettings.h"
 
 #include "UnitFunc.h"

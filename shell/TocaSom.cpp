@@ -1,4 +1,4 @@
-// TocaSom.cpp - the game's sounds: the QSoundEffect player, WAV lengths and TocaSom.
+// TocaSom.cpp - the game's sounds: the audio-stream player, WAV lengths and TocaSom.
 #include "TocaSom.h"
 
 #include <QApplication>
@@ -265,8 +265,8 @@ SoundPlayer* g_player = nullptr;
 
 SoundPlayer* g_ownPlayer = nullptr;
 
-// The program's own player lives until the application object goes away (its sound
-// effects must not outlive it).
+// The program's own player lives until the application object goes away (its audio
+// stream and thread must not outlive it).
 SoundPlayer& OwnPlayer() {
     if (!g_ownPlayer) {
         g_ownPlayer = MakeAudioPlayer().release();
