@@ -657,6 +657,9 @@ bool TChessBrd::event(QEvent* e) {
 void TChessBrd::mousePressEvent(QMouseEvent* e) {
     const QPoint pos = e->position().toPoint();
     if (OnMouseDown) OnMouseDown(e->button(), e->modifiers(), pos.x(), pos.y());
+    // The held button pressed again, or no longer held: its release went elsewhere (a message
+    // box took the mouse meanwhile). That press or drag is over.
+    if (m_pressed && (e->button() == m_dragButton || !(e->buttons() & m_dragButton))) DropHeldDrag();
     if (m_dragging || m_pressed) return;
     Square s = SquareAt(pos.x(), pos.y());
     if (s != None && m_game.Board()[s] != ' ') {
@@ -670,6 +673,10 @@ void TChessBrd::mousePressEvent(QMouseEvent* e) {
 void TChessBrd::mouseMoveEvent(QMouseEvent* e) {
     const QPoint pos = e->position().toPoint();
     const int x = pos.x(), y = pos.y();
+    // A release that went elsewhere (a message box took the mouse meanwhile) still ends a drag
+    // or a resize.
+    if (m_pressed && !(e->buttons() & m_dragButton)) DropHeldDrag();
+    if (m_resizing && !(e->buttons() & Qt::LeftButton)) m_resizing = false;
 
     // Resizing by the bottom-right corner.
     bool inCorner = width() - ResizeCorner <= x && x <= width() && height() - ResizeCorner <= y && y <= height();

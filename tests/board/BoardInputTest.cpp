@@ -160,6 +160,49 @@ TEST_F(DragTest, MoveArrivingDuringADragBreaksItOff) {
     EXPECT_EQ(b->Game().Board()[E2], 'P');
 }
 
+// The release of a held piece can be lost (a message box opened meanwhile took the mouse): the
+// next move without the button, or the next press, ends that drag quietly and the piece is back.
+TEST_F(DragTest, DragWhoseReleaseWasLostEndsAtTheNextMouseEvent) {
+    auto send = [](TChessBrd* b, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(p), QPointF(b->mapToGlobal(p)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(b, &e);
+    };
+    struct Case {
+        const char* name;
+        bool lifted;    // the piece was lifted before the release was lost
+        bool byPress;   // a new press comes next (else a move without the button)
+    };
+    for (Case c : {Case{"lifted, then a move", true, false}, Case{"lifted, then a press", true, true},
+                   Case{"pressed only, then a press", false, true}}) {
+        SCOPED_TRACE(c.name);
+        TChessBrd* b = host.board;
+        b->NewGame();
+        illegal.clear();
+        legal = 0;
+        const QPoint start = Centre(*b, D2), away = start + QPoint(0, -20);
+        send(b, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        if (c.lifted) {
+            send(b, QEvent::MouseMove, away, Qt::NoButton, Qt::LeftButton);
+            ASSERT_TRUE(b->Dragging());
+        }
+        // No release arrives.
+        if (c.byPress) {
+            send(b, QEvent::MouseButtonPress, Centre(*b, E4), Qt::LeftButton, Qt::LeftButton);
+            send(b, QEvent::MouseButtonRelease, Centre(*b, E4), Qt::LeftButton, Qt::NoButton);
+        } else {
+            send(b, QEvent::MouseMove, away + QPoint(0, -10), Qt::NoButton, Qt::NoButton);
+        }
+        EXPECT_FALSE(b->Dragging());
+        EXPECT_EQ(Floating(host), nullptr);
+        EXPECT_TRUE(illegal.empty());
+        EXPECT_EQ(legal, 0);
+        EXPECT_EQ(host.Screen(), host.Fresh()) << "the piece is back on its square";
+
+        Drag(E2, Centre(*b, E4));
+        EXPECT_EQ(legal, 1) << "the next drag plays";
+    }
+}
+
 // Escape cancels a drag also when the keyboard focus is elsewhere (the chat line, say) and the
 // platform does not let the board grab the keyboard.
 TEST_F(DragTest, EscapeCancelsTheDragWhereverTheFocusIs) {
@@ -239,6 +282,18 @@ TEST(BoardResize, CornerDragResizesWithinTheLimits) {
     EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
 
     b->SetResizable(true);
+    // A resize whose release was lost ends at the next move without the button.
+    QPoint corner(b->width() - 3, b->height() - 3);
+    QTest::mouseMove(b, corner);
+    QTest::mousePress(b, Qt::LeftButton, Qt::NoModifier, corner);
+    QTest::mouseMove(b, corner + QPoint(8, 8));
+    const int before = b->width();
+    QMouseEvent lost(QEvent::MouseMove, QPointF(460, 460), QPointF(b->mapToGlobal(QPoint(460, 460))), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(b, &lost);
+    EXPECT_EQ(b->width(), before);
+    QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, corner);
+
     struct Case { QPoint to; int n; };
     for (Case c : {Case{QPoint(700, 650), 700}, Case{QPoint(50, 40), 100}, Case{QPoint(1500, 20), 1000}}) {
         dragCorner(c.to);
