@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 
 namespace velmora {
@@ -82,6 +83,17 @@ TBorderlessDialog::TBorderlessDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setStyleSheet(DialogStyle());
     setModal(true);
+}
+
+void TBorderlessDialog::SetFrameLayout(QWidget* strip, QLayout* body) {
+    body->setContentsMargins(12, 10, 12, 12);
+    body->setSpacing(10);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(1, 1, 1, 1);
+    outer->setSpacing(0);
+    outer->addWidget(strip);
+    outer->addLayout(body);
+    setFixedSize(sizeHint());
 }
 
 void TBorderlessDialog::paintEvent(QPaintEvent* e) {

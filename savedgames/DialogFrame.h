@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+class QLayout;
 class QListWidget;
 
 namespace velmora {
@@ -36,6 +37,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    // Lays the dialog out: the dragging strip on top, then the body with the program's margins,
+    // and fixes the dialog's size to what that needs.
+    void SetFrameLayout(QWidget* strip, QLayout* body);
     // A message box in the dialog's look; its text is shown as plain text.
     void Say(const QString& title, const QString& text);
     // The same, once the events being handled now are done (for use while the dialog is shown).

@@ -38,16 +38,9 @@ TFrmSalvar::TFrmSalvar(const SavedGamesHost& host, QWidget* parent)
     buttons->addWidget(SpeedButton1);
     buttons->addWidget(SpeedButton2);
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(12, 10, 12, 12);
-    body->setSpacing(10);
     body->addWidget(ListBox1);
     body->addLayout(buttons);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(1, 1, 1, 1);
-    outer->setSpacing(0);
-    outer->addWidget(ImageAreaMove);
-    outer->addLayout(body);
-    setFixedSize(sizeHint());
+    SetFrameLayout(ImageAreaMove, body);
 
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton2, &QPushButton::clicked, this, &QDialog::reject);

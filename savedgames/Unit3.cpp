@@ -50,16 +50,9 @@ TFrmAbrir::TFrmAbrir(const SavedGamesHost& host, QWidget* parent)
     top->addWidget(ListBox1);
     top->addWidget(ChessBrd1);
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(12, 10, 12, 12);
-    body->setSpacing(10);
     body->addLayout(top);
     body->addLayout(buttons);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(1, 1, 1, 1);
-    outer->setSpacing(0);
-    outer->addWidget(ImageAreaMove);
-    outer->addLayout(body);
-    setFixedSize(sizeHint());
+    SetFrameLayout(ImageAreaMove, body);
 
     connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] { ListBox1Click(); });
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { SpeedButton1Click(); });
