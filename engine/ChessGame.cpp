@@ -202,10 +202,16 @@ void ChessGame::PromotePawn(Square sq)
 
 // --- history bookkeeping --------------------------------------------------------------------
 
-MoveInfo& ChessGame::SlotForWrite(int moveNo, bool whiteToMove)
+// Writes the position, castling rights and en-passant square of the current moment into its
+// slot (the history grows as needed) and returns the slot for the half-move played from it.
+MoveInfo& ChessGame::RecordCurrentMoment()
 {
-    if (moveNo > int(m_history.size())) m_history.resize(std::size_t(moveNo) + 64);
-    return m_history[std::size_t(moveNo - 1)][whiteToMove ? 0 : 1];
+    if (m_currentMove > int(m_history.size())) m_history.resize(std::size_t(m_currentMove) + 64);
+    MoveInfo& slot = m_history[std::size_t(m_currentMove - 1)][m_whiteToMove ? 0 : 1];
+    slot.PositionText = Position();
+    slot.Castling = m_castling;
+    slot.EnPassant = m_enPassant;
+    return slot;
 }
 
 const MoveInfo& ChessGame::HistorySlot(int moveNo, bool whiteToMove) const
@@ -229,10 +235,7 @@ void ChessGame::RecordStartIfUnplayed()
     m_startWhite = m_whiteToMove;
     m_lastMove = m_currentMove;
     m_lastWhite = m_whiteToMove;
-    MoveInfo& slot = SlotForWrite(m_currentMove, m_whiteToMove);
-    slot.PositionText = Position();
-    slot.Castling = m_castling;
-    slot.EnPassant = m_enPassant;
+    MoveInfo& slot = RecordCurrentMoment();
     slot.FromSq = None;
     slot.ToSq = None;
 }
@@ -442,12 +445,9 @@ bool ChessGame::ApplyMove(Square from, Square to)
     if (!IsLegalMove(from, to)) return false;
 
     {
-        MoveInfo& before = SlotForWrite(m_currentMove, m_whiteToMove);
-        before.PositionText = Position();
-        before.Castling = m_castling;
+        MoveInfo& before = RecordCurrentMoment();
         before.FromSq = from;
         before.ToSq = to;
-        before.EnPassant = m_enPassant;
     }
 
     if (m_hooks) {
@@ -567,14 +567,9 @@ bool ChessGame::ApplyMove(Square from, Square to)
         drawPending = true;
     }
 
-    {
-        MoveInfo& after = SlotForWrite(m_currentMove, m_whiteToMove);
-        after.PositionText = Position();
-        after.Castling = m_castling;
-        after.EnPassant = m_enPassant;
-        m_lastMove = m_currentMove;
-        m_lastWhite = m_whiteToMove;
-    }
+    RecordCurrentMoment();
+    m_lastMove = m_currentMove;
+    m_lastWhite = m_whiteToMove;
 
     if (IsRepetition()) {
         if (OnThreefoldPosition) OnThreefoldPosition();

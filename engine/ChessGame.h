@@ -177,7 +177,7 @@ private:
     int m_startMove = 1;
     bool m_startWhite = true;
 
-    MoveInfo& SlotForWrite(int moveNo, bool whiteToMove);
+    MoveInfo& RecordCurrentMoment();
     bool NoMovePlayed() const;
     void RecordStartIfUnplayed();
     bool IsChessMove(Square from, Square to) const;   // legality without the repetition freeze
