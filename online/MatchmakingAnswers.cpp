@@ -41,7 +41,7 @@ Query ListQuery(const QString& nick, const QString& action, const QString& annou
                 QStringLiteral("&Acao=") + EncodeValue(action);
     if (!announcedAddress.isEmpty()) q += QStringLiteral("&prt=") + EncodeValue(announcedAddress);
     q += QStringLiteral("&versao=") + EncodeValue(version) + QStringLiteral("&p=") + QString::number(listeningPort) +
-         QStringLiteral("&compatibilidade=") + peer::kCompatibility;
+         QStringLiteral("&compatibilidade=") + peer::kCompatibility + QStringLiteral("&relay=1");
     return Make(q, 6);
 }
 
@@ -153,6 +153,39 @@ WaitingList ParseWaitingList(const QString& answer, const QString& localNick) {
         list.candidates.append(entry);
     }
     return list;
+}
+
+std::optional<RelaySeat> ParseRelaySeat(const QString& answer) {
+    static const QString kPrefix = QStringLiteral("@@Ponte:");
+    const qsizetype last = answer.lastIndexOf(QLatin1String("**"));
+    if (last < 0) return std::nullopt;
+    const QString field = answer.mid(last + 2);
+    if (!field.startsWith(kPrefix)) return std::nullopt;
+    // role ":" token ":" port ":" host, where the host runs to the end (an IPv6 address has colons).
+    const QStringList parts = field.mid(kPrefix.size()).split(u':');
+    if (parts.size() < 4) return std::nullopt;
+    RelaySeat seat;
+    if (parts[0] == QLatin1String("Servidor")) seat.accepting = true;
+    else if (parts[0] != QLatin1String("Cliente")) return std::nullopt;
+
+    seat.token = parts[1];
+    if (seat.token.size() != 32) return std::nullopt;
+    for (QChar c : seat.token)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return std::nullopt;
+
+    if (!AllDigits(parts[2]) || parts[2].size() > 5) return std::nullopt;
+    const int port = parts[2].toInt();
+    if (port < 1 || port > 65535) return std::nullopt;
+    seat.port = quint16(port);
+
+    seat.host = parts.mid(3).join(u':');
+    if (seat.host.isEmpty() || seat.host.size() > 253) return std::nullopt;
+    if (QHostAddress(seat.host).isNull()) {
+        // Not an address: a host name of letters, digits, dots and hyphens.
+        for (QChar c : seat.host)
+            if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'.' && c != u'-') return std::nullopt;
+    }
+    return seat;
 }
 
 Candidate SplitCandidate(const QString& entry, int suggestedPort) {

@@ -36,7 +36,8 @@ QString EncodeValue(const QString& value);
 
 // The greeting: "?NomeUsuario=" identity "&prog=Velmora&Acao=ValidarX&versao=" version "&compatibilidade=2"; 8 s.
 Query GreetingQuery(const QString& identity, const QString& version);
-// The list query; announcedAddress is sent as "prt" only when not empty; 6 s.
+// The list query; announcedAddress is sent as "prt" only when not empty; it always ends with
+// "relay=1": this program takes part in the service's reachability check and relay; 6 s.
 Query ListQuery(const QString& nick, const QString& action, const QString& announcedAddress,
                 const QString& version, int listeningPort);
 // Leaving the list ("Acao=Deletar"); 3 s.
@@ -92,6 +93,17 @@ struct WaitingList {
 // that start with "!!" are candidates, except the own entry, the caller's nick and a repeat of
 // the one before. An empty field ends the list.
 WaitingList ParseWaitingList(const QString& answer, const QString& localNick);
+
+// A seat on the service's relay, from the field "@@Ponte:" role ":" token ":" port ":" host that
+// ends a list answer when the service pairs two players who cannot accept connections.
+struct RelaySeat {
+    bool accepting = false;  // role "Servidor": wait for the opening message; "Cliente": send it
+    QString token;           // 32 characters 0-9a-f, sent once to the relay
+    quint16 port = 0;        // the relay's port, 1..65535
+    QString host;            // a name, an IPv4 address or an IPv6 address (no brackets)
+};
+// The seat in a list answer's last field; none when that field is not a well-formed seat.
+std::optional<RelaySeat> ParseRelaySeat(const QString& answer);
 
 // A candidate's host and port; the suggested port when it names none. "[v6]:port" is understood,
 // and a bare IPv6 address is taken whole.

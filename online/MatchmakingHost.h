@@ -4,6 +4,10 @@
 
 #include "OnlineState.h"
 
+#include <QByteArray>
+
+class QTcpSocket;
+
 namespace velmora {
 
 class PeerLink;
@@ -21,6 +25,10 @@ public:
     virtual bool OnlineActive() const = 0;
     // Closes the listening socket if open and listens again on the local port.
     virtual void ListenForOpponents() = 0;
+    // The relay joined us with an opponent: the dialer carries that connection (firstBytes were
+    // read from it already) and claims the game in the role the seat gave, unless a connection
+    // was claimed meanwhile. Takes the socket in either case; false when it was closed unused.
+    virtual bool TakeRelayedConnection(QTcpSocket* socket, const QByteArray& firstBytes, NetRole role) = 0;
     // A claimed connection did not finish its handshake: forget it (no socket claimed, no game),
     // and clear the opponent's name from the main window.
     virtual void DropUnfinishedConnection() = 0;

@@ -22,7 +22,12 @@ public:
     PeerLink& Dialer() override { return session_.Dialer(); }
     ConnectionState Connection() const override { return session_.State().connection; }
     bool OnlineActive() const override { return session_.Established(); }
-    void ListenForOpponents() override { session_.ListenForOpponents(quint16(ReadLocalPort())); }
+    void ListenForOpponents() override {
+        session_.ListenForOpponents(session_.matchmakingPort ? session_.matchmakingPort : quint16(ReadLocalPort()));
+    }
+    bool TakeRelayedConnection(QTcpSocket* socket, const QByteArray& firstBytes, NetRole role) override {
+        return session_.TakeRelayedConnection(socket, firstBytes, role);
+    }
     void DropUnfinishedConnection() override {
         session_.ForgetConnection();
         session_.Shell().OnlineActive = false;

@@ -7,6 +7,7 @@
 #include "PeerLink.h"
 #include "LocalAddresses.h"
 #include "PortMapper.h"
+#include "RelaySeatLink.h"
 #include "SettingKeys.h"
 #include "Settings.h"
 #include "TrayParking.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -104,6 +106,12 @@ MatchmakingWindow::MatchmakingWindow(MatchmakingHost& host, const Options& optio
     safetyClose_->setSingleShot(true);
     connect(safetyClose_, &QTimer::timeout, this, [this] { SafetyClose(); });
     tray_ = new TrayParking(this);
+    relay_ = new RelaySeatLink(this);
+    connect(relay_, &RelaySeatLink::Joined, this, [this](QTcpSocket* socket, const QByteArray& firstBytes) {
+        const bool accepting = relay_->Seat().accepting;
+        if (host_.TakeRelayedConnection(socket, firstBytes, accepting ? NetRole::Server : NetRole::Client))
+            relayedAccepting_ = accepting;
+    });
 
     inform = [this](const QString& text) { PlainBox(this, text); };
     confirm = [this](const QString& text) { return YesNoBox(this, text); };
@@ -195,6 +203,7 @@ void MatchmakingWindow::Listen() {
 }
 
 void MatchmakingWindow::CloseLinks() {
+    relay_->Abandon();
     if (host_.Listener().IsOpen()) host_.Listener().Close();
     if (host_.Dialer().IsOpen()) host_.Dialer().Close();
 }
@@ -203,6 +212,7 @@ void MatchmakingWindow::Search(bool resume) {
     if (searching_ || finished_) return;
     searching_ = true;
     watchdog_->stop();
+    relayedAccepting_ = false;
     Outcome outcome = resume ? Outcome::Continue : Greet();
     if (outcome == Outcome::Continue) outcome = ListCycle();
     if (outcome == Outcome::Connected) OnConnected();
@@ -362,6 +372,7 @@ MatchmakingWindow::Outcome MatchmakingWindow::ListCycle() {
         QCoreApplication::processEvents();
         if (const Outcome outcome = Check(); outcome != Outcome::Continue || cancelRequested_)
             return outcome == Outcome::Continue ? Outcome::Stopped : outcome;
+        if (const Outcome outcome = UseRelaySeat(body); outcome != Outcome::Continue) return outcome;
         const QStringList candidates = mm::ParseWaitingList(body, options_.nick).candidates;
 
         if (candidates.isEmpty()) {
@@ -396,11 +407,43 @@ MatchmakingWindow::Outcome MatchmakingWindow::ListCycle() {
     }
 }
 
+// When the service paired us with another player who cannot accept connections either, the
+// answer carries a seat on its relay: take it and wait there for the other player. A seat that is
+// lost (expired, refused) leaves the search to go on as before.
+MatchmakingWindow::Outcome MatchmakingWindow::UseRelaySeat(const QString& answer) {
+    const std::optional<mm::RelaySeat> seat = mm::ParseRelaySeat(answer);
+    if (!seat || relayTokensTried_.contains(seat->token)) return Outcome::Continue;
+    relayTokensTried_.append(seat->token);
+    if (relayTokensTried_.size() > 16) relayTokensTried_.removeFirst();
+    Status(QStringLiteral("Conectar à ponte do servidor: ") + mm::MaskDigits(seat->host) + u':' +
+           QString::number(seat->port));
+    relayedAccepting_ = false;
+    relay_->Take(*seat);
+    bool presented = false;
+    for (;;) {
+        QCoreApplication::processEvents();
+        if (const Outcome outcome = Check(); outcome != Outcome::Continue) return outcome;
+        if (!relay_->Pending()) break;
+        if (!presented && relay_->CurrentState() == RelaySeatLink::State::Waiting) {
+            presented = true;
+            Status(QStringLiteral("Conectado à ponte do servidor.\r\rAguardando o outro jogador..."));
+        }
+        WaitMs(25);
+    }
+    // Joined, but a connection of our own claimed the game first; or the seat was lost.
+    if (relay_->CurrentState() == RelaySeatLink::State::Lost)
+        Status(QStringLiteral("Não foi possível jogar pela ponte do servidor"));
+    WaitMs(Scaled(500));
+    return Check();
+}
+
 void MatchmakingWindow::OnConnected() {
     const bool accepted = host_.Connection() == ConnectionState::OnPrimary;
-    Status(accepted ? QStringLiteral("Conectado.\r\rEstabelecendo parametros para iniciar o jogo")
-                    : QStringLiteral("Conectado.\r\rRecebendo parametros para iniciar o jogo"));
+    Status(accepted || relayedAccepting_ ? QStringLiteral("Conectado.\r\rEstabelecendo parametros para iniciar o jogo")
+                                         : QStringLiteral("Conectado.\r\rRecebendo parametros para iniciar o jogo"));
     QCoreApplication::processEvents();
+    // A connection that is not the relay's ends the wait for a seat.
+    if (relay_->Pending()) relay_->Abandon();
     PeerLink& other = accepted ? host_.Dialer() : host_.Listener();
     if (other.IsOpen()) other.Close();
     watchdog_->start();
@@ -489,6 +532,7 @@ void MatchmakingWindow::done(int result) {
     safetyClose_->stop();
     closeTick_->stop();
     tray_->Restore();
+    relay_->Abandon();
     if (options_.portMapper) options_.portMapper->Unmap();
     if (!host_.OnlineActive()) host_.SetOnlineRequested(false);
     BorderlessDialog::done(result);

@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -20,6 +21,7 @@ namespace velmora {
 
 class MatchmakingHost;
 class PortMapper;
+class RelaySeatLink;
 class TrayParking;
 
 class MatchmakingWindow : public BorderlessDialog {
@@ -76,6 +78,7 @@ private:
     void Search(bool resume);
     Outcome Greet();
     Outcome ListCycle();
+    Outcome UseRelaySeat(const QString& answer);
     Outcome Pause(int ms);
     Outcome Check() const;
     QString AnnouncedAddress() const;
@@ -96,6 +99,9 @@ private:
     Options options_;
     MatchmakingClient client_;
     TrayParking* tray_ = nullptr;
+    RelaySeatLink* relay_ = nullptr;  // a seat on the service's relay, while one is taken
+    QStringList relayTokensTried_;    // a seat is taken once; the service repeats it until it expires
+    bool relayedAccepting_ = false;   // the relay joined us in the accepting role
 
     QString listAction_;
     bool cancelRequested_ = false;

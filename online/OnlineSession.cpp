@@ -11,6 +11,7 @@
 #include "SessionState.h"
 
 #include <QCoreApplication>
+#include <QTcpSocket>
 
 namespace velmora {
 
@@ -29,6 +30,9 @@ OnlineSession::OnlineSession(GameSession& session, QWidget* window, QObject* par
     : QObject(parent), m_session(session), m_window(window) {
     m_primary = new PeerLink(this);
     m_dialer = new PeerLink(this);
+    // The matchmaking service asks a waiting player whether it can be reached; the question
+    // never becomes a game.
+    m_primary->SetAnswersWaitingProbe(true);
     for (auto [link, claim] : {std::pair{m_primary, ConnectionState::OnPrimary},
                                std::pair{m_dialer, ConnectionState::OnDialer}}) {
         PeerLink* l = link;
@@ -70,6 +74,23 @@ bool OnlineSession::ListenForOpponents(quint16 port) {
 void OnlineSession::DialOpponent(const QString& host, quint16 port) {
     if (m_dialer->IsOpen()) m_dialer->Close();
     m_dialer->ConnectTo(host, port);
+}
+
+bool OnlineSession::TakeRelayedConnection(QTcpSocket* socket, const QByteArray& firstBytes, NetRole role) {
+    if (m_state.connection != ConnectionState::None || role == NetRole::None) {
+        socket->abort();
+        socket->deleteLater();
+        return false;
+    }
+    m_state.connection = ConnectionState::OnDialer;
+    m_state.activeSocket = ActiveSocket::Dialer;
+    m_session.State().NetRole = RoleName(role);
+    if (m_cancelPendingRequest) m_cancelPendingRequest();
+    if (m_primary->IsOpen()) m_primary->Close();
+    m_dialer->TakeConnected(socket, firstBytes);
+    // The side whose connection "came up" opens the handshake; the other side answers it.
+    if (role == NetRole::Client) m_dialer->Send(OpeningMessage());
+    return true;
 }
 
 void OnlineSession::CloseLinks() {

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class QTcpSocket;
 class QWidget;
 
 namespace velmora {
@@ -36,6 +37,7 @@ inline constexpr quint16 kPlayByIpPort = 2001;
 //   Primary(), Dialer(), State(), Shell()   the endpoints, the online state, the shell's state
 //   ListenForOpponents(port)                the primary endpoint listens (closing it first)
 //   DialOpponent(host, port)                the dialer connects (closing it first)
+//   TakeRelayedConnection(socket, ...)      the dialer carries a connection the relay joined
 //   CloseLinks()                            both endpoints closed when open
 //   ForgetConnection()                      no connection claimed (window shown, watchdog)
 //   SetCancelPendingRequest(fn)             run when a connection is claimed: cancel the web query
@@ -77,6 +79,11 @@ public:
     bool ListenForOpponents(quint16 port);
     // Closes the dialer when open and connects it to host:port.
     void DialOpponent(const QString& host, quint16 port);
+    // A connection the matchmaking relay joined: unless a connection is claimed already, the
+    // dialer carries it and claims the game in the given role ("Cliente" sends the opening
+    // message at once, "Servidor" waits for it). Takes the socket either way; false when it was
+    // closed unused.
+    bool TakeRelayedConnection(QTcpSocket* socket, const QByteArray& firstBytes, NetRole role);
     // Closes each endpoint that is open.
     void CloseLinks();
     // No connection is claimed any more (the endpoints are left as they are).
@@ -107,6 +114,9 @@ public:
     PlayByIpDialog* PlayByIpWindow() const { return m_playByIp; }
     // The port games by IP listen on and connect to (kPlayByIpPort; a test takes a free one).
     quint16 playByIpPort = kPlayByIpPort;
+    // The port the matchmaking wait listens on; 0: the player's setting (two windows in one test
+    // each take their own).
+    quint16 matchmakingPort = 0;
 
     // Asks a Yes/No question in a plain-text box; a test puts in its own answers.
     std::function<bool(const QString& question)> Ask;

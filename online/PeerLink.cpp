@@ -1,10 +1,14 @@
 // PeerLink.cpp - listening, accepting, connecting, sending and receiving on one TCP endpoint.
 #include "PeerLink.h"
 
+#include "WaitingProbeScreen.h"
+
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <utility>
 
 namespace velmora {
 
@@ -38,13 +42,23 @@ PeerLink::State PeerLink::CurrentState() const {
     return State::Closed;
 }
 
+void PeerLink::SetListenAddress(const QHostAddress& address) { listenAddress_ = address; }
+
 bool PeerLink::Listen(quint16 port) {
     Close();
     server_ = new QTcpServer(this);
     server_->setProxy(QNetworkProxy::NoProxy);
     connect(server_, &QTcpServer::newConnection, this, &PeerLink::OnNewConnection);
-    // Any is dual-stack where the machine has IPv6; without IPv6 it falls back to IPv4 alone.
-    if (server_->listen(QHostAddress::Any, port) || server_->listen(QHostAddress::AnyIPv4, port)) return true;
+    if (answersProbe_ && !screen_) {
+        screen_ = new WaitingProbeScreen(this);
+        connect(screen_, &WaitingProbeScreen::Arrived, this, &PeerLink::OnScreened);
+    }
+    if (!listenAddress_.isNull()) {
+        if (server_->listen(listenAddress_, port)) return true;
+    } else if (server_->listen(QHostAddress::Any, port) || server_->listen(QHostAddress::AnyIPv4, port)) {
+        // Any is dual-stack where the machine has IPv6; without IPv6 it falls back to IPv4 alone.
+        return true;
+    }
     delete server_;
     server_ = nullptr;
     return false;
@@ -53,6 +67,11 @@ bool PeerLink::Listen(quint16 port) {
 quint16 PeerLink::ListeningPort() const { return server_ && server_->isListening() ? server_->serverPort() : 0; }
 
 void PeerLink::OnNewConnection() {
+    if (answersProbe_ && screen_) {
+        // Offered once its first message shows it is not the service's probe.
+        while (server_ && server_->hasPendingConnections()) screen_->Hold(server_->nextPendingConnection());
+        return;
+    }
     ++inRequest_;
     emit ConnectionRequested();
     --inRequest_;
@@ -64,17 +83,77 @@ void PeerLink::OnNewConnection() {
     }
 }
 
+void PeerLink::OnScreened(QTcpSocket* socket, const QByteArray& firstBytes) {
+    if (!server_) {  // no longer listening: nobody is waiting for it
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    offered_ = socket;
+    offeredBytes_ = firstBytes;
+    ++inRequest_;
+    emit ConnectionRequested();
+    --inRequest_;
+    if (offered_) {  // not taken
+        offered_->abort();
+        offered_->deleteLater();
+        offered_ = nullptr;
+    }
+    offeredBytes_.clear();
+}
+
 bool PeerLink::Accept() {
-    if (inRequest_ == 0 || !server_ || !server_->hasPendingConnections()) return false;
-    QTcpSocket* socket = server_->nextPendingConnection();
+    if (inRequest_ == 0 || !server_) return false;
+    QTcpSocket* socket = nullptr;
+    QByteArray firstBytes;
+    if (offered_) {
+        socket = std::exchange(offered_, nullptr);
+        firstBytes = std::exchange(offeredBytes_, {});
+    } else if (server_->hasPendingConnections()) {
+        socket = server_->nextPendingConnection();
+    } else {
+        return false;
+    }
     socket->setParent(nullptr);
     // Stop listening; further requests waiting in the queue go with the server.
     QTcpServer* server = server_;
     server_ = nullptr;
     server->close();
     server->deleteLater();
+    if (screen_) screen_->Clear();
     Adopt(socket);
+    if (!firstBytes.isEmpty()) FeedLater(firstBytes);
     return true;
+}
+
+void PeerLink::TakeConnected(QTcpSocket* socket, const QByteArray& firstBytes) {
+    Close();
+    Adopt(socket);
+    everConnected_ = true;
+    if (!firstBytes.isEmpty()) FeedLater(firstBytes);
+    // Whatever came meanwhile is already waiting in the socket.
+    if (socket->bytesAvailable() > 0) QMetaObject::invokeMethod(this, &PeerLink::OnReadyRead, Qt::QueuedConnection);
+}
+
+// Bytes read before this endpoint took the connection: delivered once the caller has returned to
+// the event loop (it claims the connection first), and always ahead of what arrives later.
+void PeerLink::FeedLater(const QByteArray& bytes) {
+    peer::Splitter::Result result = splitter_.Feed(bytes);
+    if (result.rejected) {
+        const quint64 carrying = generation_;
+        QMetaObject::invokeMethod(this, [this, carrying] {
+            if (generation_ != carrying || !socket_) return;
+            queue_.clear();
+            DropSocket(false);
+            emit InputRejected();
+        }, Qt::QueuedConnection);
+        return;
+    }
+    queue_.append(std::move(result.messages));
+    const quint64 carrying = generation_;
+    QMetaObject::invokeMethod(this, [this, carrying] {
+        if (generation_ == carrying) DeliverQueued();
+    }, Qt::QueuedConnection);
 }
 
 void PeerLink::ConnectTo(const QString& host, quint16 port) {
@@ -120,6 +199,7 @@ bool PeerLink::Send(const QString& message) {
 void PeerLink::Close() {
     queue_.clear();
     splitter_.Reset();
+    if (screen_) screen_->Clear();
     if (server_) {
         server_->close();
         server_->deleteLater();

@@ -4,6 +4,8 @@
 
 #include "PeerMessages.h"
 
+#include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -13,6 +15,8 @@ class QTcpServer;
 class QTcpSocket;
 
 namespace velmora {
+
+class WaitingProbeScreen;
 
 class PeerLink : public QObject {
     Q_OBJECT
@@ -25,8 +29,15 @@ public:
     ~PeerLink() override;
 
     // Closes whatever is open, then listens on port on every local address, IPv4 and IPv6
-    // (port 0: any free port). False when the port cannot be taken.
+    // (port 0: any free port), or only on the address set with SetListenAddress. False when the
+    // port cannot be taken.
     bool Listen(quint16 port);
+    // Listens on this address alone from the next Listen on (a null address: every address).
+    void SetListenAddress(const QHostAddress& address);
+    // From the next Listen on, a connection is offered (ConnectionRequested) only once its first
+    // message has come; the matchmaking service's reachability probe "Na espera?" is answered
+    // "To na espera" without offering the connection at all.
+    void SetAnswersWaitingProbe(bool answers) { answersProbe_ = answers; }
     // The port being listened on; 0 when not listening.
     quint16 ListeningPort() const;
     // Inside ConnectionRequested(): stops listening and takes the waiting peer; the endpoint is
@@ -35,6 +46,10 @@ public:
     // Closes whatever is open, then connects to a host name, an IPv4 or an IPv6 address
     // ("[...]" allowed). Ends in Connected() or ConnectFailed().
     void ConnectTo(const QString& host, quint16 port);
+    // Closes whatever is open, then carries a connection that is already up (one the relay
+    // joined); firstBytes, already read from it, are its first arrival. The endpoint owns the
+    // socket from here on. Neither Connected() nor ConnectionRequested() follows.
+    void TakeConnected(QTcpSocket* socket, const QByteArray& firstBytes);
     // Sends one message with one write, pushed out at once (no delay); false when not connected.
     bool Send(const QString& message);
     // Closes the connection (after writing what is queued) or stops listening; no PeerClosed().
@@ -67,7 +82,9 @@ signals:
 
 private:
     void OnNewConnection();
+    void OnScreened(QTcpSocket* socket, const QByteArray& firstBytes);
     void Adopt(QTcpSocket* socket);
+    void FeedLater(const QByteArray& bytes);
     void OnReadyRead();
     void OnDisconnected();
     void OnSocketError();
@@ -75,6 +92,11 @@ private:
     void DropSocket(bool graceful);
 
     QTcpServer* server_ = nullptr;
+    WaitingProbeScreen* screen_ = nullptr;  // connections not yet offered (answersProbe_)
+    QTcpSocket* offered_ = nullptr;          // the screened connection being offered
+    QByteArray offeredBytes_;                // what it sent first
+    QHostAddress listenAddress_;             // only this address; null: every address
+    bool answersProbe_ = false;
     QPointer<QTcpSocket> socket_;
     int inRequest_ = 0;              // depth of ConnectionRequested() handlers running
     quint64 generation_ = 0;         // grows with every connection adopted or dropped

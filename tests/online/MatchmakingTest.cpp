@@ -28,9 +28,9 @@ TEST(MatchmakingQueries, EachQueryIsWrittenExactlyWithItsTimeOut) {
         {GreetingQuery("Ana Maria", "5.8.6"),
          "?NomeUsuario=Ana%20Maria&prog=Velmora&Acao=ValidarX&versao=5.8.6&compatibilidade=2", 8},
         {ListQuery("Ana", kActionRegister, "", "5.8.6", 2001),
-         "?NomeUsuario=Ana&prog=Velmora&Acao=Adicionar&versao=5.8.6&p=2001&compatibilidade=2", 6},
+         "?NomeUsuario=Ana&prog=Velmora&Acao=Adicionar&versao=5.8.6&p=2001&compatibilidade=2&relay=1", 6},
         {ListQuery("Ana", kActionRefresh, "192.168.0.5", "5.8.6", 2100),
-         "?NomeUsuario=Ana&prog=Velmora&Acao=&prt=192.168.0.5&versao=5.8.6&p=2100&compatibilidade=2", 6},
+         "?NomeUsuario=Ana&prog=Velmora&Acao=&prt=192.168.0.5&versao=5.8.6&p=2100&compatibilidade=2&relay=1", 6},
         {LeaveQuery("Ana", "5.8.6"), "?NomeUsuario=Ana&prog=Velmora&Acao=Deletar&versao=5.8.6", 3},
         {GameStartedQuery("Ana", "Bruno B"), "?NomeUsuario=Ana&prog=Velmora&Acao=Deletar_Conectado&wPlayer=Bruno%20B", 3},
         {GameStartedQuery("Ana", ""), "?NomeUsuario=Ana&prog=Velmora&Acao=Deletar_Conectado&wPlayer=", 3},
@@ -146,6 +146,58 @@ TEST(MatchmakingAnswers, ListAnswersAreClassifiedAndTheCandidatesRead) {
     EXPECT_EQ(MaskDigits("Conectar a: 192.168.0.12:2001"), "Conectar a: ???.???.?.??:????");
 }
 
+TEST(MatchmakingAnswers, ARelaySeatIsReadOnlyFromAWellFormedLastField) {
+    const QString token = "3f0c9a2e6b1d4f7a8c5e0b2d9a6f1c3e";
+    const QString list = "203.0.113.5:2001**!!203.0.113.5:2001**";
+    struct Case {
+        QString answer;
+        bool read;
+        bool accepting = false;
+        int port = 0;
+        const char* host = "";
+    };
+    const Case cases[] = {
+        {list + "@@Ponte:Servidor:" + token + ":8081:jogo.example.org", true, true, 8081, "jogo.example.org"},
+        {list + "@@Ponte:Cliente:" + token + ":1:203.0.113.9", true, false, 1, "203.0.113.9"},
+        {list + "@@Ponte:Cliente:" + token + ":65535:2001:db8::1", true, false, 65535, "2001:db8::1"},
+        {"x**!!a:2100**!!b**@@Ponte:Servidor:" + token + ":8081:127.0.0.1", true, true, 8081, "127.0.0.1"},
+        // Not the last field, or not a seat at all.
+        {list + "@@Ponte:Servidor:" + token + ":8081:h**!!c", false},
+        {list + "!!c", false},
+        {"@@Ponte:Servidor:" + token + ":8081:h", false},
+        // Role, token, port and host each checked.
+        {list + "@@Ponte:servidor:" + token + ":8081:h", false},
+        {list + "@@Ponte:Árbitro:" + token + ":8081:h", false},
+        {list + "@@Ponte:Cliente:" + token.left(31) + ":8081:h", false},
+        {list + "@@Ponte:Cliente:" + token + "0:8081:h", false},
+        {list + "@@Ponte:Cliente:" + token.toUpper() + ":8081:h", false},
+        {list + "@@Ponte:Cliente:" + token.left(31) + "g:8081:h", false},
+        {list + "@@Ponte:Cliente:" + token + ":0:h", false},
+        {list + "@@Ponte:Cliente:" + token + ":65536:h", false},
+        {list + "@@Ponte:Cliente:" + token + ":+81:h", false},
+        {list + "@@Ponte:Cliente:" + token + ":008081:h", false},
+        {list + "@@Ponte:Cliente:" + token + "::h", false},
+        {list + "@@Ponte:Cliente:" + token + ":8081:", false},
+        {list + "@@Ponte:Cliente:" + token + ":8081", false},
+        {list + "@@Ponte:Cliente:" + token + ":8081:[::1]", false},
+        {list + "@@Ponte:Cliente:" + token + ":8081:jogo example", false},
+        {list + "@@Ponte:Cliente:" + token + ":8081:h/x", false},
+        {list + "@@Ponte:Cliente:" + token + ":8081:h\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(S(c.answer));
+        const std::optional<RelaySeat> seat = ParseRelaySeat(c.answer);
+        ASSERT_EQ(seat.has_value(), c.read);
+        if (!seat) continue;
+        EXPECT_EQ(seat->accepting, c.accepting);
+        EXPECT_EQ(seat->token, token);
+        EXPECT_EQ(seat->port, c.port);
+        EXPECT_EQ(S(seat->host), c.host);
+    }
+    // The seat field is no candidate.
+    EXPECT_EQ(ParseWaitingList(cases[3].answer, "Ana").candidates, (QStringList{"a:2100", "b"}));
+}
+
 TEST(MatchmakingAnswers, OwnAddressAndErrorTexts) {
     EXPECT_EQ(ParseOwnAddress("I_P##203.0.113.7"), "203.0.113.7");
     EXPECT_EQ(ParseOwnAddress("I_P##2001:db8::7"), "2001:db8::7");
@@ -222,7 +274,7 @@ TEST_F(MatchmakingService, TheListQueriesCarryTheProgramsVersion) {
     EXPECT_TRUE(ParseGreeting(client.Greet("Ana").body, "Ana").missingData);
     EXPECT_EQ(service.Targets(),
               (QStringList{"/html/listarusuarios.php?NomeUsuario=Ana&prog=Velmora&Acao=Atualizar&versao=5.8.6&p=2001"
-                           "&compatibilidade=2",
+                           "&compatibilidade=2&relay=1",
                            "/html/listarusuarios.php?NomeUsuario=Ana&prog=Velmora&Acao=Deletar&versao=5.8.6",
                            "/html/listarusuarios.php?NomeUsuario=Ana&prog=Velmora&Acao=ValidarX&versao=5.8.6"
                            "&compatibilidade=2"}));

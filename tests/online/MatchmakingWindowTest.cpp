@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTcpServer>
+#include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -41,12 +42,25 @@ public:
         QObject::connect(&dialer, &PeerLink::Connected, &dialer, [this] {
             if (connection == ConnectionState::None) Claim(ConnectionState::OnDialer);
         });
+        QObject::connect(&dialer, &PeerLink::MessageReceived, &dialer,
+                         [this](const peer::Message& m) { relayedMessages << m.text; });
     }
     PeerLink& Listener() override { return listener; }
     PeerLink& Dialer() override { return dialer; }
     ConnectionState Connection() const override { return connection; }
     bool OnlineActive() const override { return active; }
     void ListenForOpponents() override { listener.Listen(0); }
+    bool TakeRelayedConnection(QTcpSocket* socket, const QByteArray& firstBytes, NetRole role) override {
+        if (connection != ConnectionState::None) {
+            socket->abort();
+            socket->deleteLater();
+            return false;
+        }
+        relayedRole = role;
+        dialer.TakeConnected(socket, firstBytes);
+        Claim(ConnectionState::OnDialer);
+        return true;
+    }
     void DropUnfinishedConnection() override {
         connection = ConnectionState::None;
         ++drops;
@@ -64,6 +78,8 @@ public:
     bool requested = true;
     bool completeHandshake = true;
     int drops = 0;
+    NetRole relayedRole = NetRole::None;
+    QStringList relayedMessages;  // what came over a relayed connection
 };
 
 class MatchmakingWindowTest : public ::testing::Test {
@@ -321,6 +337,83 @@ TEST_F(MatchmakingWindowTest, OpponentConnectingToUsDuringAPauseStartsTheGame) {
     }));
     EXPECT_TRUE(statuses.contains("Conectado.\n\nEstabelecendo parametros para iniciar o jogo"));
     EXPECT_EQ(host.connection, ConnectionState::OnPrimary);
+}
+
+// A stand-in relay: reads each connection's token line, then answers as the test says.
+struct StandInRelay {
+    StandInRelay() {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            QTcpSocket* s = server.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                if (!s->canReadLine()) return;
+                lines << s->readLine();
+                if (answer.isEmpty()) {
+                    s->close();
+                    return;
+                }
+                // A little apart, as the other player's bytes follow the relay's answer.
+                s->write(answer);
+                s->flush();
+            });
+        });
+    }
+    QByteArray Field(const char* role, const QByteArray& token) const {
+        return "**@@Ponte:" + QByteArray(role) + ":" + token + ":" + QByteArray::number(server.serverPort()) +
+               ":127.0.0.1";
+    }
+    QTcpServer server;
+    QByteArray answer;  // empty: the seat is refused, the connection closed
+    QList<QByteArray> lines;
+};
+
+TEST_F(MatchmakingWindowTest, ARelaySeatJoinsTheGameInItsRoleOrIsLeftWhenTheRelayRefusesIt) {
+    const QByteArray token = "0123456789abcdef0123456789abcdef";
+    struct Case {
+        const char* role;
+        QByteArray relayAnswer;
+        NetRole joinedAs;            // None: the relay refused the seat
+        const char* status;
+        QStringList messages;        // what the other player sent through the relay
+    };
+    const Case cases[] = {
+        {"Servidor", "OK\nNick:Bia|||5|||A", NetRole::Server, "Conectado.\n\nEstabelecendo parametros para iniciar o jogo",
+         {"Nick:Bia|||5|||A"}},
+        {"Cliente", "OK\n", NetRole::Client, "Conectado.\n\nRecebendo parametros para iniciar o jogo", {}},
+        {"Cliente", "", NetRole::None, "Não foi possível jogar pela ponte do servidor", {}},
+        {"Servidor", "NO\n", NetRole::None, "Não foi possível jogar pela ponte do servidor", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role + std::string(" ") + c.relayAnswer.toStdString());
+        StandInRelay relay;
+        relay.answer = c.relayAnswer;
+        host.connection = ConnectionState::None;
+        host.active = false;
+        host.relayedRole = NetRole::None;
+        host.relayedMessages.clear();
+        statuses.clear();
+        const bool joins = c.joinedAs != NetRole::None;
+        const qsizetype before = ListActions().size();
+        service.Script("Ana**");
+        // The service repeats a seat until it expires: it is taken once.
+        for (int i = 0; i < (joins ? 1 : 3); ++i) service.Script("me**!!me" + relay.Field(c.role, token));
+        auto w = MakeWindow();
+        EXPECT_EQ(Run(*w, [&](MatchmakingWindow& w) { ClickWhen(w, !joins && ListActions().size() >= before + 3); }),
+                  joins);
+        EXPECT_EQ(relay.lines, QList<QByteArray>{token + "\n"});
+        EXPECT_TRUE(statuses.contains("Conectar à ponte do servidor: ???.?.?.?:" + QString::number(relay.server.serverPort())));
+        EXPECT_TRUE(statuses.contains(QString::fromUtf8(c.status)));
+        EXPECT_EQ(host.relayedRole, c.joinedAs);
+        if (joins) {
+            EXPECT_EQ(host.connection, ConnectionState::OnDialer);
+            EXPECT_FALSE(host.listener.IsOpen());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return host.relayedMessages.size() >= c.messages.size(); }, 10000));
+            EXPECT_EQ(host.relayedMessages, c.messages);
+        } else {
+            EXPECT_EQ(host.connection, ConnectionState::None);
+            EXPECT_TRUE(statuses.contains("Os usuários que estão on-line já estão jogando.\n\nPor favor aguarde..."));
+        }
+    }
 }
 
 TEST_F(MatchmakingWindowTest, ConnectionThatNeverFinishesItsHandshakeIsDroppedAndTheSearchGoesOn) {

@@ -1,0 +1,104 @@
+// RelaySeatLink.cpp - connecting to the relay, the token line and the relay's "OK".
+#include "RelaySeatLink.h"
+
+#include <QNetworkProxy>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace velmora {
+
+namespace {
+
+// The relay's answer once both players of a seat are there.
+const QByteArray kJoined = QByteArrayLiteral("OK\n");
+
+}  // namespace
+
+RelaySeatLink::RelaySeatLink(QObject* parent) : QObject(parent) {
+    deadline_ = new QTimer(this);
+    deadline_->setSingleShot(true);
+    connect(deadline_, &QTimer::timeout, this, [this] { Fail(); });
+}
+
+RelaySeatLink::~RelaySeatLink() {
+    if (socket_) {
+        socket_->disconnect(this);
+        socket_->abort();
+        delete socket_;
+    }
+}
+
+void RelaySeatLink::Take(const matchmaking::RelaySeat& seat) {
+    Abandon();
+    seat_ = seat;
+    answer_.clear();
+    state_ = State::Connecting;
+    socket_ = new QTcpSocket(this);
+    socket_->setProxy(QNetworkProxy::NoProxy);
+    connect(socket_, &QTcpSocket::connected, this, &RelaySeatLink::OnConnected);
+    connect(socket_, &QTcpSocket::readyRead, this, &RelaySeatLink::OnReadyRead);
+    connect(socket_, &QTcpSocket::disconnected, this, &RelaySeatLink::Fail);
+    connect(socket_, &QTcpSocket::errorOccurred, this, &RelaySeatLink::Fail);
+    deadline_->start(kConnectMs);
+    socket_->connectToHost(seat.host, seat.port);
+}
+
+void RelaySeatLink::OnConnected() {
+    if (state_ != State::Connecting) return;
+    state_ = State::Waiting;
+    deadline_->start(kJoinMs);
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // The token line alone, in one write: 32 characters and a line feed.
+    socket_->write(seat_.token.toLatin1() + '\n');
+    socket_->flush();
+    emit Presented();
+}
+
+void RelaySeatLink::OnReadyRead() {
+    if (state_ != State::Waiting) {
+        // Nothing is due before the token was sent.
+        if (state_ == State::Connecting) Fail();
+        return;
+    }
+    answer_ += socket_->read(kJoined.size() - answer_.size());
+    if (!kJoined.startsWith(answer_)) {
+        Fail();
+        return;
+    }
+    if (answer_.size() < kJoined.size()) return;
+    // Joined: what follows in this read is already the other player's.
+    const QByteArray rest = socket_->readAll();
+    QTcpSocket* socket = socket_;
+    Release();
+    state_ = State::Joined;
+    emit Joined(socket, rest);
+}
+
+// Hands the socket out of this object's care.
+void RelaySeatLink::Release() {
+    deadline_->stop();
+    socket_->disconnect(this);
+    socket_->setParent(nullptr);
+    socket_ = nullptr;
+}
+
+void RelaySeatLink::Fail() {
+    if (!Pending()) return;
+    QTcpSocket* socket = socket_;
+    Release();
+    socket->abort();
+    socket->deleteLater();
+    state_ = State::Lost;
+    emit Lost();
+}
+
+void RelaySeatLink::Abandon() {
+    if (!Pending()) return;
+    QTcpSocket* socket = socket_;
+    Release();
+    socket->abort();
+    socket->deleteLater();
+    state_ = State::Idle;
+}
+
+}  // namespace velmora

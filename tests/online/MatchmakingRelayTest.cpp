@@ -1,0 +1,232 @@
+// MatchmakingRelayTest.cpp - "Jogar on-line" for players who cannot accept connections: the
+// waiting window answers the service's reachability probe without taking it for an opponent, and
+// two windows that nobody can reach meet through the relay of a real velmora-matchmaker and play.
+#include "OnlineFixture.h"
+
+#include "MatchmakingClient.h"
+#include "MatchmakingWindow.h"
+#include "NewGameDialog.h"
+#include "StandInHttpServer.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, kWaitMs); }
+
+quint16 FreePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+// The matchmaking window a player shows, if any.
+MatchmakingWindow* OpenWindow(Player& p) {
+    for (QDialog* d : p.window->findChildren<QDialog*>())
+        if (auto* w = dynamic_cast<MatchmakingWindow*>(d); w && w->isVisible()) return w;
+    return nullptr;
+}
+
+bool StartViaMatchmaking(Player& p, const QString& nick) {
+    NewGameChoice choice;
+    choice.mode = GameMode::Matchmaking;
+    choice.matchmakingNick = nick;
+    p.Session().StartGame(choice, [] {});
+    return p.State().OnlineActive;
+}
+
+// Runs step every few milliseconds, also inside the windows' own waits.
+class Stepper {
+public:
+    explicit Stepper(std::function<void()> step) {
+        QObject::connect(&timer_, &QTimer::timeout, step);
+        timer_.start(5);
+    }
+
+private:
+    QTimer timer_;
+};
+
+// velmora-matchmaker as a child process: HTTP on a free loopback port, the reachability check for
+// clients that announce it, and the relay on a port of its own.
+class RelayingMatchmaker {
+public:
+    RelayingMatchmaker() {
+        relayPort = FreePort();
+        process.setProgram(QStringLiteral(VELMORA_MATCHMAKER_PATH));
+        process.setArguments({"--port", "0", "--relay-port", QString::number(relayPort), "--probe", "announced",
+                              "--rate-limit", "0", "--log", ""});
+        process.start();
+    }
+    ~RelayingMatchmaker() {
+        process.terminate();
+        if (!process.waitForFinished(5000)) process.kill();
+        process.waitForFinished(5000);
+    }
+    // Waits for the line that names the port; false when the service did not start.
+    bool Started() {
+        if (!process.waitForStarted(kWaitMs)) return false;
+        const QRegularExpression serving("serving http://127\\.0\\.0\\.1:(\\d+)/.*relay on port (\\d+)");
+        QByteArray err;
+        const bool seen = QTest::qWaitFor([&] {
+            err += process.readAllStandardError();
+            const QRegularExpressionMatch m = serving.match(QString::fromLatin1(err));
+            if (!m.hasMatch()) return false;
+            httpPort = m.captured(1).toUShort();
+            return m.captured(2).toUShort() == relayPort;
+        }, kWaitMs);
+        if (!seen) ADD_FAILURE() << err.toStdString();
+        return seen;
+    }
+    QString Address() const { return QStringLiteral("http://127.0.0.1:%1").arg(httpPort); }
+
+    QProcess process;
+    quint16 httpPort = 0;
+    quint16 relayPort = 0;
+};
+
+class MatchmakingRelay : public OnlineTest {};
+
+TEST_F(MatchmakingRelay, TheServicesProbeIsAnsweredAndNeverTakenForAnOpponent) {
+    StandInHttpServer service;
+    service.Script("Ana**");
+    for (int i = 0; i < 200; ++i) service.Script("me**!!me");
+    ProgramOptions options;
+    options.matchmakingServer = service.BaseAddress();
+    options.matchmakingTimeScale = 0.01;
+    options.mapPorts = false;
+    host = std::make_unique<Player>(options);
+    answerer.players = {host.get()};
+
+    // Once the window waits on the list, a socket asks what the service asks, and closes as the
+    // service does; then the search must still go on (another list query) before the test cancels.
+    QTcpSocket probe;
+    QByteArray answer;
+    QStringList statuses;
+    QObject::connect(&probe, &QTcpSocket::connected, [&] { probe.write("Na espera?"); });
+    QObject::connect(&probe, &QTcpSocket::readyRead, [&] { answer += probe.readAll(); });
+    enum { Waiting, Probing, Answered, Done } stage = Waiting;
+    quint16 port = 0;
+    ConnectionState claimed = ConnectionState::None;
+    qsizetype queriesAfterAnswer = 0;
+    Stepper step([&] {
+        MatchmakingWindow* w = OpenWindow(*host);
+        if (!w) return;
+        if (!w->statusShown) w->statusShown = [&](const QString& t) { statuses << t; };
+        switch (stage) {
+        case Waiting:
+            port = host->Online().Primary().ListeningPort();
+            if (!port || !w->statusLabel->text().startsWith("Os usuários que estão on-line")) return;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            stage = Probing;
+            return;
+        case Probing:
+            if (answer.size() < 12) return;
+            claimed = host->Online().State().connection;
+            probe.close();
+            queriesAfterAnswer = service.Targets().size();
+            stage = Answered;
+            return;
+        case Answered:
+            if (service.Targets().size() < queriesAfterAnswer + 2) return;
+            stage = Done;
+            w->cancelButton->click();
+            return;
+        case Done: return;
+        }
+    });
+    EXPECT_FALSE(StartViaMatchmaking(*host, "Ana"));
+    ASSERT_EQ(stage, Done);
+    EXPECT_EQ(answer, "To na espera");
+    EXPECT_EQ(claimed, ConnectionState::None);
+    for (const QString& s : statuses) EXPECT_FALSE(s.startsWith("Conectado")) << s.toStdString();
+    EXPECT_TRUE(host->boxes.isEmpty());
+    EXPECT_FALSE(host->State().OnlineActive);
+}
+
+TEST_F(MatchmakingRelay, TwoWindowsNobodyCanReachPlayThroughTheRelay) {
+    RelayingMatchmaker service;
+    ASSERT_TRUE(service.Started());
+
+    ProgramOptions options;
+    options.matchmakingServer = service.Address();
+    options.matchmakingTimeScale = 0.05;
+    options.mapPorts = false;
+    host = std::make_unique<Player>(options);
+    guest = std::make_unique<Player>(options);
+    answerer.players = {host.get(), guest.get()};
+    // Each window listens on its own port but only on 127.0.0.2, where nobody connects: the
+    // service's probe of 127.0.0.1 and the other player's attempts are refused, as a home router
+    // would drop them.
+    const quint16 hostPort = FreePort();
+    quint16 guestPort = FreePort();
+    while (guestPort == hostPort) guestPort = FreePort();
+    host->Online().matchmakingPort = hostPort;
+    guest->Online().matchmakingPort = guestPort;
+    for (Player* p : {host.get(), guest.get()}) p->Online().Primary().SetListenAddress(QHostAddress("127.0.0.2"));
+
+    // One process runs one search at a time: the guest's window runs inside the host's wait. So the
+    // guest has been waiting on the list already (its registration, as the window sends it), and
+    // its window opens once the host holds a seat on the relay; the window renews that
+    // registration and finds its own seat.
+    MatchmakingClient registrar(service.Address());
+    ASSERT_TRUE(registrar.FetchList("Bia", "Adicionar", "", guestPort).ok());
+
+    QStringList hostStatuses, guestStatuses;
+    bool guestStarted = false, guestPlaying = false;
+    // Two timers: a timer does not fire again while its own handler runs, and the starter's runs
+    // the guest's whole search.
+    Stepper recorder([&] {
+        if (MatchmakingWindow* w = OpenWindow(*host); w && !w->statusShown)
+            w->statusShown = [&](const QString& t) { hostStatuses << t; };
+        if (MatchmakingWindow* w = OpenWindow(*guest); w && !w->statusShown)
+            w->statusShown = [&](const QString& t) { guestStatuses << t; };
+    });
+    Stepper starter([&] {
+        if (guestStarted || !hostStatuses.join('|').contains("Aguardando o outro jogador")) return;
+        guestStarted = true;
+        guestPlaying = StartViaMatchmaking(*guest, "Bia");
+    });
+    ASSERT_TRUE(StartViaMatchmaking(*host, "Ana"));
+    ASSERT_TRUE(WaitFor([&] { return guestPlaying || guest->State().OnlineActive; }));
+
+    const QString seatStatus = "Conectar à ponte do servidor: ???.?.?.?:" + QString::number(service.relayPort);
+    EXPECT_TRUE(hostStatuses.contains(seatStatus));
+    EXPECT_TRUE(guestStatuses.contains(seatStatus));
+    EXPECT_TRUE(hostStatuses.contains("Conectado.\n\nEstabelecendo parametros para iniciar o jogo"));
+    EXPECT_TRUE(guestStatuses.contains("Conectado.\n\nRecebendo parametros para iniciar o jogo"));
+    EXPECT_EQ(host->State().NetRole, "Servidor");
+    EXPECT_EQ(guest->State().NetRole, "Cliente");
+    // Both play over the connection each opened to the relay.
+    EXPECT_EQ(host->Online().State().connection, ConnectionState::OnDialer);
+    EXPECT_EQ(guest->Online().State().connection, ConnectionState::OnDialer);
+    EXPECT_EQ(host->State().OpponentNick, "Bia");
+    EXPECT_EQ(guest->State().OpponentNick, "Ana");
+
+    Player& white = host->Session().LocalTurn() ? *host : *guest;
+    Player& black = &white == host.get() ? *guest : *host;
+    ASSERT_TRUE(Move(white, E2, E4));
+    ASSERT_TRUE(WaitFor([&] { return black.Session().LocalTurn(); }));
+    EXPECT_EQ(black.Board().Position(), white.Board().Position());
+    ASSERT_TRUE(Move(black, E7, E5));
+    ASSERT_TRUE(WaitFor([&] { return white.Session().LocalTurn(); }));
+    EXPECT_EQ(black.Board().Position(), white.Board().Position());
+
+    guest->Window().chatPanel->input->setText("olá pela ponte");
+    guest->Session().SendChat();
+    ASSERT_TRUE(WaitFor([&] { return host->ChatLines().contains("Bia diz: olá pela ponte"); }));
+    EXPECT_TRUE(host->boxes.isEmpty());
+    EXPECT_TRUE(guest->boxes.isEmpty());
+}
+
+}  // namespace
