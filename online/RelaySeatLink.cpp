@@ -51,7 +51,6 @@ void RelaySeatLink::OnConnected() {
     // The token line alone, in one write: 32 characters and a line feed.
     socket_->write(seat_.token.toLatin1() + '\n');
     socket_->flush();
-    emit Presented();
 }
 
 void RelaySeatLink::OnReadyRead() {

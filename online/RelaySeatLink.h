@@ -49,8 +49,6 @@ signals:
     void Joined(QTcpSocket* socket, const QByteArray& firstBytes);
     // The seat is gone; the search goes on without it.
     void Lost();
-    // The token was presented: the wait for the other player begins.
-    void Presented();
 
 private:
     void OnConnected();

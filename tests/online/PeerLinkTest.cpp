@@ -177,6 +177,52 @@ TEST(PeerLink, AConnectionNobodyAnswersFails) {
     EXPECT_FALSE(rival.IsOpen());
 }
 
+TEST(PeerLink, AListenerThatAnswersTheProbeOffersOnlyConnectionsThatOpenOtherwise) {
+    struct Case {
+        QList<QByteArray> writes;  // each its own arrival, most of the time
+        bool offered;
+        QList<Kind> kinds;         // what the endpoint then delivers
+    };
+    const Case cases[] = {
+        {{"Na espera?"}, false, {}},
+        {{"Na e", "spera?"}, false, {}},
+        {{"Na espera?", "Nick:Bia|||5|||A"}, true, {Kind::Opening}},
+        {{"Nick:Bia|||5|||A"}, true, {Kind::Opening}},
+        {{"Jogada:>:>:5", "3(/)37", "Desisto"}, true, {Kind::Move, Kind::Resign}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writes.join('+').toStdString());
+        PeerLink host;
+        host.SetAnswersWaitingProbe(true);
+        int requests = 0;
+        QObject::connect(&host, &PeerLink::ConnectionRequested, &host, [&] {
+            ++requests;
+            host.Accept();
+        });
+        Received received(host);
+        ASSERT_TRUE(host.Listen(0));
+        const quint16 port = host.ListeningPort();
+        QTcpSocket raw;
+        raw.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(raw.waitForConnected(kWaitMs));
+        for (const QByteArray& bytes : c.writes) {
+            raw.write(bytes);
+            raw.flush();
+            QTest::qWait(20);
+        }
+        const bool probed = c.writes.join().startsWith("Na espera?");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !probed || raw.bytesAvailable() >= 12; }, kWaitMs));
+        EXPECT_EQ(raw.readAll(), probed ? QByteArray("To na espera") : QByteArray());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return received.messages.size() >= c.kinds.size(); }, kWaitMs));
+        QTest::qWait(50);
+        EXPECT_EQ(received.Kinds(), c.kinds);
+        EXPECT_EQ(requests, c.offered ? 1 : 0);
+        EXPECT_EQ(host.IsConnected(), c.offered);
+        EXPECT_EQ(host.ListeningPort(), c.offered ? 0 : port);  // the probe leaves it listening
+        if (!c.kinds.isEmpty() && c.kinds[0] == Kind::Move) EXPECT_EQ(received.messages[0].from, 53);
+    }
+}
+
 // A peer that does not keep to one message per send, written through a plain socket.
 class RawPeer : public ::testing::Test {
 protected:
