@@ -219,7 +219,9 @@ TEST(PeerLink, AListenerThatAnswersTheProbeOffersOnlyConnectionsThatOpenOtherwis
         EXPECT_EQ(requests, c.offered ? 1 : 0);
         EXPECT_EQ(host.IsConnected(), c.offered);
         EXPECT_EQ(host.ListeningPort(), c.offered ? 0 : port);  // the probe leaves it listening
-        if (!c.kinds.isEmpty() && c.kinds[0] == Kind::Move) EXPECT_EQ(received.messages[0].from, 53);
+        if (!c.kinds.isEmpty() && c.kinds[0] == Kind::Move) {
+            EXPECT_EQ(received.messages[0].from, 53);  // the move cut in two arrivals
+        }
     }
 }
 
