@@ -4,12 +4,18 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Orbelin");
     QApplication::setApplicationName("Velmora");
     velmora::ProgramOptions options;
     // "--servidor URL" names the matchmaking service; else the setting "ServidorPartidas".
-    options.matchmakingServer = velmora::MatchmakingServerAddress(QApplication::arguments());
+    QString problem;
+    options.matchmakingServer = velmora::MatchmakingServerAddress(QApplication::arguments(), &problem);
+    if (!problem.isEmpty())
+        std::fprintf(stderr, "velmora: %s; servidor de partidas: %s\n", qPrintable(problem),
+                     qPrintable(options.matchmakingServer));
     return velmora::RunProgram(2000, options);
 }

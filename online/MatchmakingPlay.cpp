@@ -22,8 +22,12 @@ public:
     PeerLink& Dialer() override { return session_.Dialer(); }
     ConnectionState Connection() const override { return session_.State().connection; }
     bool OnlineActive() const override { return session_.Established(); }
+    // The local port is taken when another copy of the program on this machine already waits
+    // on it: then any free port is taken instead. The list query tells the service the port
+    // actually listened on, so opponents still find this player.
     void ListenForOpponents() override {
-        session_.ListenForOpponents(session_.matchmakingPort ? session_.matchmakingPort : quint16(ReadLocalPort()));
+        const quint16 port = session_.matchmakingPort ? session_.matchmakingPort : quint16(ReadLocalPort());
+        if (!session_.ListenForOpponents(port)) session_.ListenForOpponents(0);
     }
     bool TakeRelayedConnection(QTcpSocket* socket, const QByteArray& firstBytes, NetRole role) override {
         return session_.TakeRelayedConnection(socket, firstBytes, role);

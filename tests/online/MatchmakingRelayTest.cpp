@@ -3,6 +3,7 @@
 // two windows that nobody can reach meet through the relay of a real velmora-matchmaker and play.
 #include "OnlineFixture.h"
 
+#include "MatchmakerProcess.h"
 #include "MatchmakingClient.h"
 #include "MatchmakingWindow.h"
 #include "NewGameDialog.h"
@@ -11,9 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 
@@ -55,44 +54,6 @@ public:
 
 private:
     QTimer timer_;
-};
-
-// velmora-matchmaker as a child process: HTTP on a free loopback port, the reachability check for
-// clients that announce it, and the relay on a port of its own.
-class RelayingMatchmaker {
-public:
-    RelayingMatchmaker() {
-        relayPort = FreePort();
-        process.setProgram(QStringLiteral(VELMORA_MATCHMAKER_PATH));
-        process.setArguments({"--port", "0", "--relay-port", QString::number(relayPort), "--probe", "announced",
-                              "--rate-limit", "0", "--log", ""});
-        process.start();
-    }
-    ~RelayingMatchmaker() {
-        process.terminate();
-        if (!process.waitForFinished(5000)) process.kill();
-        process.waitForFinished(5000);
-    }
-    // Waits for the line that names the port; false when the service did not start.
-    bool Started() {
-        if (!process.waitForStarted(kWaitMs)) return false;
-        const QRegularExpression serving("serving http://127\\.0\\.0\\.1:(\\d+)/.*relay on port (\\d+)");
-        QByteArray err;
-        const bool seen = QTest::qWaitFor([&] {
-            err += process.readAllStandardError();
-            const QRegularExpressionMatch m = serving.match(QString::fromLatin1(err));
-            if (!m.hasMatch()) return false;
-            httpPort = m.captured(1).toUShort();
-            return m.captured(2).toUShort() == relayPort;
-        }, kWaitMs);
-        if (!seen) ADD_FAILURE() << err.toStdString();
-        return seen;
-    }
-    QString Address() const { return QStringLiteral("http://127.0.0.1:%1").arg(httpPort); }
-
-    QProcess process;
-    quint16 httpPort = 0;
-    quint16 relayPort = 0;
 };
 
 class MatchmakingRelay : public OnlineTest {};
@@ -155,8 +116,13 @@ TEST_F(MatchmakingRelay, TheServicesProbeIsAnsweredAndNeverTakenForAnOpponent) {
 }
 
 TEST_F(MatchmakingRelay, TwoWindowsNobodyCanReachPlayThroughTheRelay) {
-    RelayingMatchmaker service;
-    ASSERT_TRUE(service.Started());
+    // The service with the reachability check for clients that announce it and the relay on.
+    const quint16 relayPort = FreePort();
+    MatchmakerProcess service({"--rate-limit", "0", "--relay-port", QString::number(relayPort), "--probe",
+                               "announced", "--log", ""});
+    ASSERT_TRUE(service.Ready(kWaitMs)) << service.Output().toStdString();
+    ASSERT_TRUE(service.Output().contains("relay on port " + QString::number(relayPort)))
+        << service.Output().toStdString();
 
     ProgramOptions options;
     options.matchmakingServer = service.Address();
@@ -200,7 +166,7 @@ TEST_F(MatchmakingRelay, TwoWindowsNobodyCanReachPlayThroughTheRelay) {
     ASSERT_TRUE(StartViaMatchmaking(*host, "Ana"));
     ASSERT_TRUE(WaitFor([&] { return guestPlaying || guest->State().OnlineActive; }));
 
-    const QString seatStatus = "Conectar à ponte do servidor: ???.?.?.?:" + QString::number(service.relayPort);
+    const QString seatStatus = "Conectar à ponte do servidor: ???.?.?.?:" + QString::number(relayPort);
     EXPECT_TRUE(hostStatuses.contains(seatStatus));
     EXPECT_TRUE(guestStatuses.contains(seatStatus));
     EXPECT_TRUE(hostStatuses.contains("Conectado.\n\nEstabelecendo parametros para iniciar o jogo"));
