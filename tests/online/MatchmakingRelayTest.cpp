@@ -126,7 +126,9 @@ TEST_F(MatchmakingRelay, TwoWindowsNobodyCanReachPlayThroughTheRelay) {
 
     ProgramOptions options;
     options.matchmakingServer = service.Address();
-    options.matchmakingTimeScale = 0.05;
+    // Pauses at a tenth: the handshake through the relay still has a few seconds before the
+    // window's watchdog gives up on it, also under a sanitizer on a loaded machine.
+    options.matchmakingTimeScale = 0.1;
     options.mapPorts = false;
     host = std::make_unique<Player>(options);
     guest = std::make_unique<Player>(options);
