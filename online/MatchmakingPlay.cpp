@@ -1,6 +1,7 @@
 // MatchmakingPlay.cpp - "Jogar on-line" plugged into the online session.
 #include "MatchmakingPlay.h"
 
+#include "GameSession.h"
 #include "MatchmakingClient.h"
 #include "MatchmakingHost.h"
 #include "MatchmakingWindow.h"
@@ -29,6 +30,7 @@ public:
         if (!session_.ListenForOpponents(quint16(ReadLocalPort()))) session_.ListenForOpponents(0);
     }
     void DropUnfinishedConnection() override {
+        session_.Session().ClearLowerName();
         session_.ForgetConnection();
         session_.Shell().OnlineActive = false;
     }
