@@ -3,6 +3,8 @@
 #include "ServerOption.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -10,6 +12,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Orbelin");
     QApplication::setApplicationName("Velmora");
+    // Qt's own texts (the buttons of the file dialogs, the edit boxes' context menus) in Portuguese.
+    QTranslator qtTexts;
+    if (qtTexts.load("qtbase_pt_BR", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) app.installTranslator(&qtTexts);
     velmora::ProgramOptions options;
     // "--servidor URL" names the matchmaking service; else the setting "ServidorPartidas".
     QString problem;

@@ -56,9 +56,9 @@ private:
 
 // The worker thread of one board. Created parked; Start() lets it run passes until a stop is
 // requested. One pass: ask the board (on the UI thread) whether the computer is to move; if so,
-// Thinking := true, search a copy of the game, and unless a stop was requested meanwhile,
-// Thinking := false and hand the move to the board (on the UI thread); then end the pass with
-// PassDone (on the UI thread, Thinking := false). With a stop pending the worker parks after
+// mark the board as thinking, search a copy of the game, and unless a stop was requested
+// meanwhile, clear the mark and hand the move to the board (on the UI thread); then end the pass
+// with PassDone (on the UI thread, which clears the mark in every case). With a stop pending the worker parks after
 // the pass and stays parked until the next Start(). A pass that found nothing to search leaves
 // the worker asleep until the next Start() too: every change that can give it work (a move, a
 // computer flag, a new game) starts it.
@@ -123,14 +123,14 @@ private:
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_cv;
-    bool m_parked = true;          // under m_mutex
-    bool m_terminate = false;      // under m_mutex
-    std::uint64_t m_kicks = 0;     // under m_mutex: Start() calls
+    bool m_parked = true;       // under m_mutex
+    bool m_terminate = false;   // under m_mutex
+    std::uint64_t m_kicks = 0;  // under m_mutex: Start() calls
     std::atomic<bool> m_stop{true};
     std::atomic<bool> m_thinking{false};
     std::atomic<EnginePriority> m_priority{EnginePriority::Normal};
     std::atomic<int> m_tid{0};
-    int m_appliedNice = 0;         // worker thread only
+    int m_appliedNice = 0;  // worker thread only
     std::atomic<std::uint64_t> m_searches{0};
     std::atomic<std::uint64_t> m_wakeups{0};
     std::thread m_thread;
