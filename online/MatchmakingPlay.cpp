@@ -1,6 +1,7 @@
 // MatchmakingPlay.cpp - "Jogar on-line" plugged into the online session.
 #include "MatchmakingPlay.h"
 
+#include "GameSession.h"
 #include "MatchmakingClient.h"
 #include "MatchmakingHost.h"
 #include "MatchmakingWindow.h"
@@ -33,6 +34,7 @@ public:
         return session_.TakeRelayedConnection(socket, firstBytes, role);
     }
     void DropUnfinishedConnection() override {
+        session_.Session().ClearLowerName();
         session_.ForgetConnection();
         session_.Shell().OnlineActive = false;
     }

@@ -68,16 +68,18 @@ QString MatchmakerProcess::Output() const {
 bool MatchmakerProcess::Ready(int timeoutMs) {
     if (pid_ <= 0) return false;
     static const QRegularExpression serving(QStringLiteral("serving http://[^:/]+:(\\d+)/"));
-    return QTest::qWaitFor([&] {
-        if (port_ == 0) {
-            const QRegularExpressionMatch m = serving.match(Output());
-            if (!m.hasMatch()) return false;
-            port_ = quint16(m.captured(1).toUInt());
-        }
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, port_);
-        return s.waitForConnected(200);
-    }, timeoutMs);
+    return QTest::qWaitFor(
+        [&] {
+            if (port_ == 0) {
+                const QRegularExpressionMatch m = serving.match(Output());
+                if (!m.hasMatch()) return false;
+                port_ = quint16(m.captured(1).toUInt());
+            }
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port_);
+            return s.waitForConnected(200);
+        },
+        timeoutMs);
 }
 
 }  // namespace velmora::test

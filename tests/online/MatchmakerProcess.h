@@ -16,8 +16,8 @@ namespace velmora::test {
 class MatchmakerProcess {
 public:
     // Starts the service with "--port 0" (it takes a free port) and these further options.
-    explicit MatchmakerProcess(const QStringList& options = {"--rate-limit", "0", "--relay-port", "0", "--probe",
-                                                             "off", "--log", ""});
+    explicit MatchmakerProcess(const QStringList& options = {"--rate-limit", "0", "--relay-port", "0", "--probe", "off",
+                                                             "--log", ""});
     ~MatchmakerProcess();  // stops the service and passes on what it wrote
 
     // Waits until the service has said where it serves and accepts connections there.

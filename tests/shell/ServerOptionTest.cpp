@@ -16,7 +16,7 @@ TEST(ServerOption, CommandLineThenSettingThenDefault) {
         QStringList arguments;  // after the program's name
         QString stored;         // the setting; empty: none
         QString want;
-        bool problem;           // the command line's value is reported as unusable
+        bool problem;  // the command line's value is reported as unusable
     };
     const Case cases[] = {
         {{"--servidor", "http://jogo.example.org:9000"}, "http://10.0.0.5:8080", "http://jogo.example.org:9000", false},
