@@ -118,8 +118,8 @@ TEST_F(MatchmakingRelay, TheServicesProbeIsAnsweredAndNeverTakenForAnOpponent) {
 TEST_F(MatchmakingRelay, TwoWindowsNobodyCanReachPlayThroughTheRelay) {
     // The service with the reachability check for clients that announce it and the relay on.
     const quint16 relayPort = FreePort();
-    MatchmakerProcess service({"--rate-limit", "0", "--relay-port", QString::number(relayPort), "--probe",
-                               "announced", "--log", ""});
+    MatchmakerProcess service(
+        {"--rate-limit", "0", "--relay-port", QString::number(relayPort), "--probe", "announced", "--log", ""});
     ASSERT_TRUE(service.Ready(kWaitMs)) << service.Output().toStdString();
     ASSERT_TRUE(service.Output().contains("relay on port " + QString::number(relayPort)))
         << service.Output().toStdString();
