@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPixmapCache>
 #include <QScreen>
 
 namespace velmora {
@@ -15,7 +14,6 @@ namespace velmora {
 SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
     setWindowTitle("Velmora");
     const QPixmap picture = LoadPicture(":/images/splash.png", QSize(500, 160));
-    QPixmapCache::remove(":/images/splash.png");  // shown once: freed with the splash
     background = new QLabel(this);
     background->setPixmap(picture);
     background->setGeometry(0, 0, picture.width(), picture.height());

@@ -5,20 +5,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QPixmapCache>
 
 namespace velmora {
 
 QPixmap LoadPicture(const QString& resourcePath, QSize fallbackSize) {
     QPixmap picture;
-    // A picture asked for again is shared, as QPixmap::load would share it.
-    if (!QPixmapCache::find(resourcePath, &picture) && QFile::exists(resourcePath)) {
+    if (QFile::exists(resourcePath)) {
         // Read in the format the name gives, without letting every image plugin guess it from
         // the contents: that loads all of them, and the libraries behind them, at start-up.
+        // Each picture is asked for once, so it stays out of the pixmap cache, whose clean-up
+        // timer would wake the idle program, and goes when its window no longer shows it.
         QImageReader reader(resourcePath, QFileInfo(resourcePath).suffix().toLatin1());
         reader.setAutoDetectImageFormat(false);
         picture = QPixmap::fromImage(reader.read());
-        if (!picture.isNull()) QPixmapCache::insert(resourcePath, picture);
     }
     if (picture.isNull() && fallbackSize.isValid() && !fallbackSize.isEmpty()) {
         picture = QPixmap(fallbackSize);
