@@ -227,8 +227,10 @@ def main():
             for case in cases:
                 splash_ms, per_thread, cpu, rss, perf_switches = one_run(args, display, env, case)
                 ours = sum(w for name, _, w in per_thread if name in OUR_THREADS)
+                load = os.getloadavg()[0]  # timings stretch on a busy machine
                 print(f"run {run}, {titles[case]}: splash on screen {splash_ms:.0f} ms; idle CPU {cpu:.2f} s per "
-                      f"{args.seconds:g} s; resident {rss:.1f} MiB; wake-ups of our threads {ours / args.seconds:.1f}/s")
+                      f"{args.seconds:g} s; resident {rss:.1f} MiB; wake-ups of our threads {ours / args.seconds:.1f}/s; "
+                      f"load average {load:.2f}")
                 for name, tid, woke in sorted(per_thread, key=lambda t: (t[0] not in OUR_THREADS, t[0], t[1])):
                     owner = "ours" if name in OUR_THREADS else "library"
                     print(f"    {name:<18} {tid:>8} {owner:<8} {woke:>6} context switches ({woke / args.seconds:.1f}/s)")
