@@ -40,11 +40,8 @@ bool CursorBlinkRest::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::InputMethod:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-    case QEvent::FocusIn:
-        Wake();
-        break;
-    default:
-        break;
+    case QEvent::FocusIn: Wake(); break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

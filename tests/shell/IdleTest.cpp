@@ -76,9 +76,10 @@ TEST_F(ShellTest, AfterAGameEndedNoTimerRunsWhileThePlayerIsToMove) {
     CursorBlinkRest rest(kCursorRestMs);
     BoardWidget& b = *form->board;
     form->Session().State().LocalNick = "Rui";
-    SetUpPosition(Board({"       k", "      pp", "        ", "        ", "        ", "        ", "        ",
-                         "R     K "}),
-                  true, false, true);
+    // White's rook mates on the back rank; the computer plays black.
+    const std::string rookMates =
+        Board({"       k", "      pp", "        ", "        ", "        ", "        ", "        ", "R     K "});
+    SetUpPosition(rookMates, true, false, true);
     form->show();
     form->Session().UpdateScoreboard();
     ASSERT_TRUE(b.MakeMove(A1, A8));  // mate; the next game starts with the player to move
