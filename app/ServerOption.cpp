@@ -22,17 +22,24 @@ QString Usable(QString text) {
 
 }  // namespace
 
-QString MatchmakingServerAddress(const QStringList& arguments) {
+QString MatchmakingServerAddress(const QStringList& arguments, QString* problem) {
     const QString option = QStringLiteral("--servidor");
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         QString value;
-        if (arguments[i] == option && i + 1 < arguments.size())
+        if (arguments[i] == option) {
+            if (i + 1 == arguments.size()) {
+                if (problem) *problem = QStringLiteral("--servidor precisa de um endereço (http://... ou https://...)");
+                continue;
+            }
             value = arguments[i + 1];
-        else if (arguments[i].startsWith(option + u'='))
+        } else if (arguments[i].startsWith(option + u'=')) {
             value = arguments[i].mid(option.size() + 1);
-        else
+        } else {
             continue;
+        }
         if (const QString usable = Usable(value); !usable.isEmpty()) return usable;
+        if (problem)
+            *problem = QStringLiteral("--servidor: \"%1\" não é um endereço http:// ou https:// com servidor").arg(value);
     }
     if (const QString stored = Usable(ReadSetting(keys::MatchmakingServerKey, QString())); !stored.isEmpty())
         return stored;

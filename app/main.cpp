@@ -6,6 +6,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Orbelin");
@@ -15,6 +17,10 @@ int main(int argc, char** argv) {
     if (qtTexts.load("qtbase_pt_BR", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) app.installTranslator(&qtTexts);
     velmora::ProgramOptions options;
     // "--servidor URL" names the matchmaking service; else the setting "ServidorPartidas".
-    options.matchmakingServer = velmora::MatchmakingServerAddress(QApplication::arguments());
+    QString problem;
+    options.matchmakingServer = velmora::MatchmakingServerAddress(QApplication::arguments(), &problem);
+    if (!problem.isEmpty())
+        std::fprintf(stderr, "velmora: %s; servidor de partidas: %s\n", qPrintable(problem),
+                     qPrintable(options.matchmakingServer));
     return velmora::RunProgram(2000, options);
 }

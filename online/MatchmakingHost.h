@@ -22,7 +22,7 @@ public:
     // Closes the listening socket if open and listens again on the local port.
     virtual void ListenForOpponents() = 0;
     // A claimed connection did not finish its handshake: forget it (no socket claimed, no game),
-    // and clear the opponent's name from the main window.
+    // and empty the name below the main window's board.
     virtual void DropUnfinishedConnection() = 0;
     // Whether the new-game dialog's online request still stands when the window closes.
     virtual void SetOnlineRequested(bool requested) = 0;

@@ -1,6 +1,7 @@
 // MatchmakingPlay.cpp - "Jogar on-line" plugged into the online session.
 #include "MatchmakingPlay.h"
 
+#include "GameSession.h"
 #include "MatchmakingClient.h"
 #include "MatchmakingHost.h"
 #include "MatchmakingWindow.h"
@@ -22,8 +23,14 @@ public:
     PeerLink& Dialer() override { return session_.Dialer(); }
     ConnectionState Connection() const override { return session_.State().connection; }
     bool OnlineActive() const override { return session_.Established(); }
-    void ListenForOpponents() override { session_.ListenForOpponents(quint16(ReadLocalPort())); }
+    // The local port is taken when another copy of the program on this machine already waits
+    // on it: then any free port is taken instead. The list query tells the service the port
+    // actually listened on, so opponents still find this player.
+    void ListenForOpponents() override {
+        if (!session_.ListenForOpponents(quint16(ReadLocalPort()))) session_.ListenForOpponents(0);
+    }
     void DropUnfinishedConnection() override {
+        session_.Session().ClearLowerName();
         session_.ForgetConnection();
         session_.Shell().OnlineActive = false;
     }

@@ -75,7 +75,9 @@ MatchmakingWindow::MatchmakingWindow(MatchmakingHost& host, const Options& optio
     statusLabel->setMinimumHeight(70);
     waitLabel = new QLabel(QStringLiteral("Aguarde......"), this);
     waitLabel->hide();
-    trayLink = new QLabel(QStringLiteral("<a href=\"#\">Aguardar Minimizado</a>"), this);
+    // Gold, readable on the dark frame (the default link blue is not).
+    trayLink = new QLabel(
+        QStringLiteral("<a href=\"#\"><span style=\"color:#f6dea0;\">Aguardar Minimizado</span></a>"), this);
     trayLink->setTextFormat(Qt::RichText);
     trayLink->setCursor(Qt::PointingHandCursor);
     connect(trayLink, &QLabel::linkActivated, this, [this] { ParkInTray(); });

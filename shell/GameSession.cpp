@@ -311,6 +311,8 @@ GameState GameSession::CurrentGame() const {
     return s;
 }
 
+void GameSession::ClearLowerName() { m_window.scoreboard->lowerName->clear(); }
+
 SeatNames GameSession::PlayerNames() const {
     return {m_window.scoreboard->upperName->text(), m_window.scoreboard->lowerName->text()};
 }

@@ -89,6 +89,8 @@ public:
     // State().LeavingByChoice set): offline layout and the new-game dialog. Unless leaving by
     // choice, a message box says the opponent left, or gives the reason when one is given.
     void EndOnlineGame(const QString& reason = {});
+    // A connection dropped before its handshake ended: the name below the board is emptied.
+    void ClearLowerName();
     // The local player's turn: the board takes input and resign and draw are offered.
     void SetLocalTurn(bool localTurn);
     bool LocalTurn() const;

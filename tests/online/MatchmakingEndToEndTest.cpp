@@ -2,6 +2,7 @@
 // real velmora-matchmaker on a free loopback port, finish the handshake and play a move.
 #include "OnlineFixture.h"
 
+#include "MatchmakerProcess.h"
 #include "MatchmakingWindow.h"
 #include "NewGameDialog.h"
 #include "SettingKeys.h"
@@ -9,7 +10,7 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QProcess>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
 
@@ -26,36 +27,6 @@ quint16 FreePort() {
     return probe.serverPort();
 }
 
-// The service as a child process on its own port, stopped with the test.
-class Matchmaker {
-public:
-    Matchmaker() {
-        port = FreePort();
-        process.setProgram(QStringLiteral(VELMORA_MATCHMAKER_PATH));
-        process.setArguments({"--port", QString::number(port), "--rate-limit", "0", "--relay-port", "0", "--probe",
-                              "off", "--log", ""});
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start();
-    }
-    ~Matchmaker() {
-        process.terminate();
-        if (!process.waitForFinished(5000)) process.kill();
-        process.waitForFinished(5000);
-    }
-    // Waits until the service accepts connections.
-    bool Ready() {
-        return QTest::qWaitFor([&] {
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, port);
-            return s.waitForConnected(200);
-        }, kWaitMs);
-    }
-    QString Address() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
-
-    QProcess process;
-    quint16 port = 0;
-};
-
 bool StartViaMatchmaking(Player& p, const QString& nick) {
     NewGameChoice choice;
     choice.mode = GameMode::Matchmaking;
@@ -66,13 +37,24 @@ bool StartViaMatchmaking(Player& p, const QString& nick) {
 
 class MatchmakingEndToEnd : public OnlineTest {};
 
-// Disabled: it still crashes after the service starts; under investigation.
-TEST_F(MatchmakingEndToEnd, DISABLED_TwoWindowsPairThroughTheServiceAndPlayAMove) {
-    Matchmaker service;
-    ASSERT_TRUE(service.process.waitForStarted(kWaitMs)) << VELMORA_MATCHMAKER_PATH;
-    ASSERT_TRUE(service.Ready());
-    // Both windows share one settings store: the first listens on this port, the second cannot
-    // take it too and so finds the first on the list and connects to it.
+// The player's matchmaking window while it is shown.
+MatchmakingWindow* ShownWindow(Player& p) {
+    for (QDialog* dialog : p.Window().findChildren<QDialog*>())
+        if (auto* window = dynamic_cast<MatchmakingWindow*>(dialog); window && window->isVisible()) return window;
+    return nullptr;
+}
+
+// The player's window waits on the list (its registration was answered).
+bool WaitingOnTheList(Player& p) {
+    const MatchmakingWindow* window = ShownWindow(p);
+    return window && window->statusLabel->text().startsWith("Os usuários que estão on-line já estão jogando");
+}
+
+TEST_F(MatchmakingEndToEnd, TwoWindowsPairThroughTheServiceAndPlayAMove) {
+    MatchmakerProcess service;
+    ASSERT_TRUE(service.Ready(kWaitMs)) << VELMORA_MATCHMAKER_PATH << "\n" << service.Output().toStdString();
+    // Both windows share one settings store, as two copies of the program run by one user do:
+    // the first listens on this port, the second finds it taken and listens on another one.
     WriteSetting(keys::LocalPortKey, QString::number(FreePort()));
 
     ProgramOptions options;
@@ -83,19 +65,34 @@ TEST_F(MatchmakingEndToEnd, DISABLED_TwoWindowsPairThroughTheServiceAndPlayAMove
     guest = std::make_unique<Player>(options);
     answerer.players = {host.get(), guest.get()};
 
-    // The second player chooses "Jogar on-line" while the first waits on the list.
+    // Both windows run in this one thread: the guest's search runs inside one of the host's
+    // waits, which stays suspended until the guest's window closes. So the guest starts only
+    // once the host is registered on the service's list (its list query was answered); the
+    // guest then finds it there and connects to its listening port.
     bool guestStarted = false, guestPlaying = false;
     QTimer starter;
     starter.setInterval(5);
     QObject::connect(&starter, &QTimer::timeout, [&] {
-        if (guestStarted || !host->Online().Primary().ListeningPort()) return;
+        if (guestStarted || !WaitingOnTheList(*host)) return;
         guestStarted = true;
         guestPlaying = StartViaMatchmaking(*guest, "Bia");
     });
+    // A pairing that does not come about cancels both searches, so the test fails instead of
+    // waiting for ever.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+        for (Player* p : {guest.get(), host.get()})
+            if (MatchmakingWindow* window = ShownWindow(*p)) window->cancelButton->click();
+    });
+    deadline.start(kWaitMs);
     starter.start();
-    ASSERT_TRUE(StartViaMatchmaking(*host, "Ana"));
+    const bool hostPlaying = StartViaMatchmaking(*host, "Ana");
     starter.stop();
-    ASSERT_TRUE(WaitFor([&] { return guestPlaying || guest->State().OnlineActive; }));
+    deadline.stop();
+    ASSERT_TRUE(guestStarted);
+    ASSERT_TRUE(guestPlaying);
+    ASSERT_TRUE(hostPlaying);
     EXPECT_EQ(host->State().OpponentNick, "Bia");
     EXPECT_EQ(guest->State().OpponentNick, "Ana");
     EXPECT_TRUE(host->State().ViaMatchmaking);

@@ -3,6 +3,7 @@
 #include "OnlineFixture.h"
 
 #include "MatchmakingClient.h"
+#include "MatchmakingWindow.h"
 #include "NewGameDialog.h"
 #include "Random.h"
 #include "Scoreboard.h"
@@ -240,6 +241,64 @@ TEST_F(OnlineTest, TheHostListsItsPublicAndLocalAddressesAndListens) {
     EXPECT_NE(spinner, "|");
     EXPECT_FALSE(host->Online().Primary().IsOpen());
     EXPECT_EQ(window->size(), QSize(398, 173));  // 396 x 143 under the title strip, in a 1-pixel frame
+}
+
+// "Jogar on-line": an opponent whose connection stops halfway through the handshake is dropped
+// when the watchdog runs out; the name below the board, written meanwhile, is emptied and the
+// search goes back to the list.
+TEST_F(OnlineTest, MatchmakingDropsAHandshakeThatStallsAndEmptiesTheLowerName) {
+    QTcpServer stalling;
+    ASSERT_TRUE(stalling.listen(QHostAddress::LocalHost));
+    StandInHttpServer service;
+    service.Script(QByteArray("Ana**"));
+    service.Script("me**!!127.0.0.1:" + QByteArray::number(stalling.serverPort()));
+    for (int i = 0; i < 20; ++i) service.Script(QByteArray("me**!!me"));
+    {
+        QTcpServer probe;  // a free port to listen on
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        WriteSetting(keys::LocalPortKey, QString::number(probe.serverPort()));
+    }
+    ProgramOptions options;
+    options.matchmakingServer = service.BaseAddress();
+    options.matchmakingTimeScale = 0.05;
+    options.mapPorts = false;
+    host = std::make_unique<Player>(options);
+    answerer.players = {host.get()};
+    QLabel* lowerName = host->Window().scoreboard->lowerName;
+
+    // The stalling peer answers the opening with its own and then says nothing more.
+    QPointer<QTcpSocket> peer;
+    QString nameWhileStalled, nameAfterDrop;
+    bool dropped = false;
+    QObject::connect(&stalling, &QTcpServer::newConnection, &stalling, [&] {
+        if (peer) return;
+        peer = stalling.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, peer, [&] {
+            const QByteArray got = peer->readAll();
+            if (got.startsWith("Nick:")) peer->write("Comeca:Zeca");
+            if (got.contains("Iniciar")) nameWhileStalled = lowerName->text();
+        });
+        QObject::connect(peer, &QTcpSocket::disconnected, peer, [&] {
+            dropped = true;
+            nameAfterDrop = lowerName->text();
+        });
+    });
+    Poll(&host->Window(), [&] {
+        if (!dropped || service.Targets().size() < 3) return false;  // back to the list
+        for (QDialog* d : host->Window().findChildren<QDialog*>())
+            if (auto* w = dynamic_cast<MatchmakingWindow*>(d); w && w->isVisible()) w->cancelButton->click();
+        return true;
+    });
+    NewGameChoice choice;
+    choice.mode = GameMode::Matchmaking;
+    choice.matchmakingNick = "Ana";
+    host->Session().StartGame(choice, [] {});
+    EXPECT_FALSE(host->State().OnlineActive);
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(nameWhileStalled.toStdString(), "Ana");
+    EXPECT_TRUE(nameAfterDrop.isEmpty()) << nameAfterDrop.toStdString();
+    EXPECT_FALSE(host->Online().Primary().IsOpen());
+    EXPECT_FALSE(host->Online().Dialer().IsOpen());
 }
 
 // ---- a raw socket as the peer ----------------------------------------------------------------------
