@@ -75,7 +75,8 @@ MatchmakingWindow::MatchmakingWindow(MatchmakingHost& host, const Options& optio
     statusLabel->setMinimumHeight(70);
     waitLabel = new QLabel(QStringLiteral("Aguarde......"), this);
     waitLabel->hide();
-    trayLink = new QLabel(QStringLiteral("<a href=\"#\">Aguardar Minimizado</a>"), this);
+    // Gold like the program's other links: the default link blue cannot be read on the dark skin.
+    trayLink = new QLabel(QStringLiteral("<a href=\"#\" style=\"color: #f6dea0;\">Aguardar Minimizado</a>"), this);
     trayLink->setTextFormat(Qt::RichText);
     trayLink->setCursor(Qt::PointingHandCursor);
     connect(trayLink, &QLabel::linkActivated, this, [this] { ParkInTray(); });
