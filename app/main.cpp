@@ -3,11 +3,16 @@
 #include "ServerOption.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Orbelin");
     QApplication::setApplicationName("Velmora");
+    // Qt's own texts (the buttons of the file dialogs, the edit boxes' context menus) in Portuguese.
+    QTranslator qtTexts;
+    if (qtTexts.load("qtbase_pt_BR", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) app.installTranslator(&qtTexts);
     velmora::ProgramOptions options;
     // "--servidor URL" names the matchmaking service; else the setting "ServidorPartidas".
     options.matchmakingServer = velmora::MatchmakingServerAddress(QApplication::arguments());

@@ -87,7 +87,7 @@ public:
     bool LastWhite() const { return m_game.LastWhite(); }
 
     // ---- operations ---------------------------------------------------------------------------
-    bool MakeMove(Square from, Square to);      // StopThinking, ApplyMove, EngineHalted := false, StartThinking
+    bool MakeMove(Square from, Square to);      // stops the search, applies the move, lets the computer answer
     bool ApplyMove(Square from, Square to);     // plays a legal move and raises the events
     bool IsLegalMove(Square from, Square to) const { return m_game.IsLegalMove(from, to); }
     void NewGame();                             // ResetGame, then repaint (does not start the engine)

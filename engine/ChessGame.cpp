@@ -439,11 +439,48 @@ bool ChessGame::MakeMove(Square from, Square to)
     return result;
 }
 
+// Plays a legal move and reports what it did, in this order: the move itself, a capture, a
+// promotion, an en-passant capture, castling, check or mate or stalemate, too little material,
+// a repeated position, a draw, and finally a repaint.
 bool ChessGame::ApplyMove(Square from, Square to)
 {
     m_gameOver = false;
     if (!IsLegalMove(from, to)) return false;
 
+    MovePiece(from, to);
+    PromoteIfLastRank(from, to);
+    TakeEnPassantPawn(from, to);
+    UpdateEnPassantSquare(from, to);
+    MoveRookIfCastling(from, to);
+    DropCastlingRights(from);
+    DropCastlingRights(to);
+
+    bool drawPending = ReportCheckOrBlockedSide(from, to);
+    if (NoMatingMaterial()) {
+        if (OnNoMatingMaterial) OnNoMatingMaterial();
+        drawPending = true;
+    }
+
+    RecordCurrentMoment();
+    m_lastMove = m_currentMove;
+    m_lastWhite = m_whiteToMove;
+
+    if (IsRepetition()) {
+        if (OnThreefoldPosition) OnThreefoldPosition();
+        drawPending = true;
+    }
+
+    if (drawPending && OnDraw) {
+        m_gameOver = true;
+        OnDraw();
+    }
+
+    if (OnPaint) OnPaint();
+    return true;
+}
+
+void ChessGame::MovePiece(Square from, Square to)
+{
     {
         MoveInfo& before = RecordCurrentMoment();
         before.FromSq = from;
@@ -473,116 +510,110 @@ bool ChessGame::ApplyMove(Square from, Square to)
 
     if (OnLegalMove) OnLegalMove(from, to);
     if (captured != Blank && OnCapture) OnCapture(from, to, captured);
+}
 
+void ChessGame::PromoteIfLastRank(Square from, Square to)
+{
     if ((m_board[to] == 'P' || m_board[to] == 'p') && (RankOf(to) == 8 || RankOf(to) == 1)) {
         if (OnPromotion) OnPromotion(from, to, m_promotionPiece);
         PromotePawn(to);
     }
+}
 
-    const Square epBefore = m_enPassant;
-    if (to == epBefore) {
-        Square taken = None;
-        if (RankOf(to) == 6 && m_board[to] == 'P') taken = SquareOf(FileOf(to), 5);
-        else if (RankOf(to) == 3 && m_board[to] == 'p') taken = SquareOf(FileOf(to), 4);
-        if (taken != None) {
-            const char pawn = m_board[taken];
-            if (pawn != Blank && OnCapture) OnCapture(from, to, pawn);
-            m_board[taken] = Blank;
-            if (m_hooks) {
-                m_hooks->DrawSquare(taken);
-                m_hooks->DrawGridLines();
-            }
-        }
+// A pawn that moved onto the en-passant square takes the pawn that passed it.
+void ChessGame::TakeEnPassantPawn(Square from, Square to)
+{
+    if (to != m_enPassant) return;
+    Square taken = None;
+    if (RankOf(to) == 6 && m_board[to] == 'P') taken = SquareOf(FileOf(to), 5);
+    else if (RankOf(to) == 3 && m_board[to] == 'p') taken = SquareOf(FileOf(to), 4);
+    if (taken == None) return;
+    const char pawn = m_board[taken];
+    if (pawn != Blank && OnCapture) OnCapture(from, to, pawn);
+    m_board[taken] = Blank;
+    if (m_hooks) {
+        m_hooks->DrawSquare(taken);
+        m_hooks->DrawGridLines();
     }
+}
 
+void ChessGame::UpdateEnPassantSquare(Square from, Square to)
+{
     if ((m_board[to] == 'P' && RankOf(from) == 2 && RankOf(to) == 4) ||
         (m_board[to] == 'p' && RankOf(from) == 7 && RankOf(to) == 5))
         m_enPassant = Square((from + to) / 2);
     else
         m_enPassant = None;
+}
 
-    {
-        Square rookFrom = None, rookTo = None;
-        char rook = Blank;
-        if (m_board[to] == 'K' && from == E1) {
-            rook = 'R';
-            if (to == G1) { rookFrom = H1; rookTo = F1; }
-            if (to == C1) { rookFrom = A1; rookTo = D1; }
-        } else if (m_board[to] == 'k' && from == E8) {
-            rook = 'r';
-            if (to == G8) { rookFrom = H8; rookTo = F8; }
-            if (to == C8) { rookFrom = A8; rookTo = D8; }
-        }
-        if (rookFrom != None) {
-            m_board[rookTo] = rook;
-            m_board[rookFrom] = Blank;
-            if (m_hooks) {
-                m_hooks->DrawSquare(rookFrom);
-                m_hooks->DrawSquare(rookTo);
-                m_hooks->DrawPiece(rookTo, rook);
-                m_hooks->DrawGridLines();
-            }
-            if (OnCastle) OnCastle(from, to);
-        }
+// A king that moved two squares from its start square brings its rook along.
+void ChessGame::MoveRookIfCastling(Square from, Square to)
+{
+    Square rookFrom = None, rookTo = None;
+    char rook = Blank;
+    if (m_board[to] == 'K' && from == E1) {
+        rook = 'R';
+        if (to == G1) { rookFrom = H1; rookTo = F1; }
+        if (to == C1) { rookFrom = A1; rookTo = D1; }
+    } else if (m_board[to] == 'k' && from == E8) {
+        rook = 'r';
+        if (to == G8) { rookFrom = H8; rookTo = F8; }
+        if (to == C8) { rookFrom = A8; rookTo = D8; }
     }
+    if (rookFrom == None) return;
+    m_board[rookTo] = rook;
+    m_board[rookFrom] = Blank;
+    if (m_hooks) {
+        m_hooks->DrawSquare(rookFrom);
+        m_hooks->DrawSquare(rookTo);
+        m_hooks->DrawPiece(rookTo, rook);
+        m_hooks->DrawGridLines();
+    }
+    if (OnCastle) OnCastle(from, to);
+}
 
-    auto dropRights = [this](Square s) {
-        switch (s) {
-        case A8: m_castling &= CastleSet(~CastleBit(BlackQueenSide)); break;
-        case E8: m_castling &= CastleSet(~(CastleBit(BlackQueenSide) | CastleBit(BlackKingSide))); break;
-        case H8: m_castling &= CastleSet(~CastleBit(BlackKingSide)); break;
-        case A1: m_castling &= CastleSet(~CastleBit(WhiteQueenSide)); break;
-        case E1: m_castling &= CastleSet(~(CastleBit(WhiteQueenSide) | CastleBit(WhiteKingSide))); break;
-        case H1: m_castling &= CastleSet(~CastleBit(WhiteKingSide)); break;
-        default: break;
-        }
-    };
-    dropRights(from);
-    dropRights(to);
+// A move from or onto a king's or rook's start square ends the castling it took part in.
+void ChessGame::DropCastlingRights(Square s)
+{
+    switch (s) {
+    case A8: m_castling &= CastleSet(~CastleBit(BlackQueenSide)); break;
+    case E8: m_castling &= CastleSet(~(CastleBit(BlackQueenSide) | CastleBit(BlackKingSide))); break;
+    case H8: m_castling &= CastleSet(~CastleBit(BlackKingSide)); break;
+    case A1: m_castling &= CastleSet(~CastleBit(WhiteQueenSide)); break;
+    case E1: m_castling &= CastleSet(~(CastleBit(WhiteQueenSide) | CastleBit(WhiteKingSide))); break;
+    case H1: m_castling &= CastleSet(~CastleBit(WhiteKingSide)); break;
+    default: break;
+    }
+}
 
+// Reports check, mate or stalemate after the move; returns whether the game is drawn by it.
+bool ChessGame::ReportCheckOrBlockedSide(Square from, Square to)
+{
     const bool checkGiven = WhiteInCheckAfter(to, to) || BlackInCheckAfter(to, to);
-    // Mobility counts chess moves only: whether the new position repeats is decided below.
+    // Mobility counts chess moves only: whether the new position repeats is decided later.
     const bool mobility = HasChessMove();
-
-    bool drawPending = false;
     if (checkGiven) {
         if (OnCheck) OnCheck(from, to);
         if (!mobility && OnMate) {
             m_gameOver = true;
             OnMate(from, to);
         }
-    } else if (!mobility) {
-        if (OnStaleMate) OnStaleMate(from, to);
-        drawPending = true;
+        return false;
     }
+    if (mobility) return false;
+    if (OnStaleMate) OnStaleMate(from, to);
+    return true;
+}
 
+bool ChessGame::NoMatingMaterial() const
+{
     int white = 0, black = 0;
     for (int i = 1; i <= 64; ++i) {
         const int color = PieceColor(m_board[i]);
         if (color == 1) white += MaterialCount(m_board[i]);
         else if (color == 0) black += MaterialCount(m_board[i]);
     }
-    if (white < 5 && black < 5) {
-        if (OnNoMatingMaterial) OnNoMatingMaterial();
-        drawPending = true;
-    }
-
-    RecordCurrentMoment();
-    m_lastMove = m_currentMove;
-    m_lastWhite = m_whiteToMove;
-
-    if (IsRepetition()) {
-        if (OnThreefoldPosition) OnThreefoldPosition();
-        drawPending = true;
-    }
-
-    if (drawPending && OnDraw) {
-        m_gameOver = true;
-        OnDraw();
-    }
-
-    if (OnPaint) OnPaint();
-    return true;
+    return white < 5 && black < 5;
 }
 
 // --- history navigation -----------------------------------------------------------------------

@@ -131,14 +131,14 @@ public:
     void SetEngineHalted(bool value) { m_engineHalted = value; }
 
     // --- lifecycle ------------------------------------------------------------------------
-    void StopThinking();   // HaltEngine, then EngineHalted := true
+    void StopThinking();   // halts the search and remembers that it was halted
     void StartThinking();  // hands over to the owner
     void ResetGame();
     void NewGame();        // ResetGame, then repaint
     void PromotePawn(Square sq);
 
     // --- rules ------------------------------------------------------------------------------
-    bool MakeMove(Square from, Square to);   // StopThinking, ApplyMove, EngineHalted := false, StartThinking
+    bool MakeMove(Square from, Square to);   // stops the search, applies the move, lets the computer answer
     bool ApplyMove(Square from, Square to);
     bool IsLegalMove(Square from, Square to) const;
     bool HasLegalMove() const;
@@ -185,6 +185,16 @@ private:
     bool PieceRuleAccepts(Square from, Square to) const;
     bool CanCastle(Square from, Square to) const;
     bool KingAttackedAfter(Square from, Square to, bool whiteKing) const;
+
+    // The steps of ApplyMove, in the order it takes them.
+    void MovePiece(Square from, Square to);
+    void PromoteIfLastRank(Square from, Square to);
+    void TakeEnPassantPawn(Square from, Square to);
+    void UpdateEnPassantSquare(Square from, Square to);
+    void MoveRookIfCastling(Square from, Square to);
+    void DropCastlingRights(Square s);
+    bool ReportCheckOrBlockedSide(Square from, Square to);
+    bool NoMatingMaterial() const;
 };
 
 }  // namespace velmora

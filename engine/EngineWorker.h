@@ -56,9 +56,9 @@ private:
 
 // The worker thread of one board. Created parked; Start() lets it run passes until a stop is
 // requested. One pass: ask the board (on the UI thread) whether the computer is to move; if so,
-// Thinking := true, search a copy of the game, and unless a stop was requested meanwhile,
-// Thinking := false and hand the move to the board (on the UI thread); then end the pass with
-// PassDone (on the UI thread, Thinking := false). With a stop pending the worker parks after
+// mark the board as thinking, search a copy of the game, and unless a stop was requested
+// meanwhile, clear the mark and hand the move to the board (on the UI thread); then end the pass
+// with PassDone (on the UI thread, which clears the mark in every case). With a stop pending the worker parks after
 // the pass and stays parked until the next Start(). A pass that found nothing to search leaves
 // the worker asleep until the next Start() too: every change that can give it work (a move, a
 // computer flag, a new game) starts it.

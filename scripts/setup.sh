@@ -11,6 +11,8 @@ PACKAGES=(
   # sound playback back end for Qt Multimedia, the fonts the windows draw with, and xdg-open,
   # through which the help pages open in the desktop's browser
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-dejavu-core fonts-liberation2 xdg-utils
+  # Qt's own texts (file dialogs, context menus) in Portuguese
+  qt6-translations-l10n
   # asking the home router to forward the listening port: UPnP IGD and NAT-PMP
   libminiupnpc-dev libnatpmp-dev
   # tests and benchmarks

@@ -353,7 +353,9 @@ TEST_F(RawPeerTest, HandshakeWithAndWithoutTheMarkOnBothRoles) {
         EXPECT_EQ(host->State().OpponentNick, c.opponent);
         EXPECT_EQ(host->Session().LocalTurn(), !c.whiteOnTop);
         EXPECT_TRUE(raw->received.startsWith(c.peerReceives)) << raw->received.left(80).toStdString();
-        if (!c.windowHosts) EXPECT_TRUE(WaitFor([&] { return raw->received.endsWith("Conectado"); }));
+        if (!c.windowHosts) {
+            EXPECT_TRUE(WaitFor([&] { return raw->received.endsWith("Conectado"); }));
+        }
         host.reset();
     }
 }
