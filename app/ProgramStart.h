@@ -23,6 +23,9 @@ struct ProgramOptions {
 std::unique_ptr<MainWindow> CreateProgramWindows();
 std::unique_ptr<MainWindow> CreateProgramWindows(const ProgramOptions& options);
 
+// How long the text cursors blink after the last key, click or change of focus.
+inline constexpr int kCursorRestMs = 5000;
+
 // Shows the splash for splashMs milliseconds (while events run), creates the windows, shows the
 // main window and runs the message loop. Returns the program's exit code.
 int RunProgram(int splashMs, const ProgramOptions& options = {});

@@ -9,8 +9,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QRegion>
 
 #include <algorithm>
@@ -23,8 +23,8 @@ namespace velmora {
 
 namespace {
 
-constexpr int DragThreshold = 5;      // pixels the pointer moves before a pressed piece lifts
-constexpr int ResizeCorner = 10;      // the bottom-right area that resizes a resizable board
+constexpr int DragThreshold = 5;  // pixels the pointer moves before a pressed piece lifts
+constexpr int ResizeCorner = 10;  // the bottom-right area that resizes a resizable board
 const char* const PieceLetters = "PNBRQKpnbrqk";
 
 // The built-in piece set when the compiled-in picture is missing: discs with the piece letter,
@@ -158,14 +158,15 @@ BoardWidget::BoardWidget(QWidget* parent) : QWidget(parent), m_hooks(std::make_u
     // The engine thread, parked until the first paint starts it.
     m_invoker = new QObject(this);
     m_gate = std::make_unique<UiCallGate>([this] {
-        QMetaObject::invokeMethod(m_invoker, [this] { m_gate->RunPending(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_invoker, [this] { m_gate->RunPending(); }, Qt::QueuedConnection);
     });
     EngineWorker::BoardLink link;
     link.PreparePass = [this](ChessGame& snapshot) { return PreparePass(snapshot); };
     link.HandOff = [this](Square from, Square to, const ChessGame& searched) { return HandOff(from, to, searched); };
     UiCallGate* gate = m_gate.get();
-    m_worker = std::make_unique<EngineWorker>(
-        [gate](const std::function<void()>& fn) { return gate->RunAndWait(fn); }, std::move(link));
+    m_worker = std::make_unique<EngineWorker>([gate](const std::function<void()>& fn) { return gate->RunAndWait(fn); },
+                                              std::move(link));
 
     m_timer.setInterval(500);
     connect(&m_timer, &QTimer::timeout, this, [this] { CheckComputerToMove(); });
@@ -436,7 +437,8 @@ void BoardWidget::UpdateLastMoveSquares() {
     const bool prevWhite = !white;
     if (prevMove >= 1) {
         const Moment first = FirstMoment(m_game);
-        const bool afterFirst = prevMove > first.MoveNo || (prevMove == first.MoveNo && (first.WhiteToMove || !prevWhite));
+        const bool afterFirst =
+            prevMove > first.MoveNo || (prevMove == first.MoveNo && (first.WhiteToMove || !prevWhite));
         if (afterFirst) {
             const MoveInfo& slot = m_game.HistorySlot(prevMove, prevWhite);
             if (slot.FromSq != None && slot.ToSq != None) squares = {slot.FromSq, slot.ToSq};
@@ -537,7 +539,9 @@ QPoint BoardWidget::SquareOrigin(Square sq) const {
 
 bool BoardWidget::IsLightSquare(Square sq) { return (sq - 1) % 2 == ((sq - 1) / 8) % 2; }
 
-QRect BoardWidget::SquareRect(Square sq) const { return QRect(SquareOrigin(sq), QSize(m_sizeOfSquare, m_sizeOfSquare)); }
+QRect BoardWidget::SquareRect(Square sq) const {
+    return QRect(SquareOrigin(sq), QSize(m_sizeOfSquare, m_sizeOfSquare));
+}
 
 QRect BoardWidget::PieceRect(Square sq) const {
     int o = (m_sizeOfSquare - m_pieceSize) / 2;
@@ -908,8 +912,8 @@ void BoardWidget::mouseReleaseEvent(QMouseEvent* e) {
             Select(m_dragFrom);
         if (m_dragging) {
             Square s = rect().contains(pos) ? SquareAt(pos.x(), pos.y()) : Square(None);
-            bool accepted = !m_dragDead && s != None && !Thinking() &&
-                            (s == m_dragFrom || m_game.IsLegalMove(m_dragFrom, s));
+            bool accepted =
+                !m_dragDead && s != None && !Thinking() && (s == m_dragFrom || m_game.IsLegalMove(m_dragFrom, s));
             EndDrag(accepted, s, pos.x(), pos.y());
         }
     }
@@ -1065,8 +1069,7 @@ void BoardWidget::Slide(Square from, Square to) {
         MoveFloating(QPoint(x, y) - offset);
         if (OnAnimationStep) OnAnimationStep(QPoint(x, y));
         if (wait > 0 && mainAxis % 5 == 0) {
-            while (clock.elapsed() - t0 <= wait) {
-            }
+            while (clock.elapsed() - t0 <= wait) {}
         }
     };
     auto horizontal = [&](int x1, int x2, int y) {

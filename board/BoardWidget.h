@@ -64,21 +64,21 @@ public:
 
     // ---- game properties (forwarded to the model) --------------------------------------------
     std::string Position() const { return m_game.Position(); }
-    void SetPosition(const std::string& value);          // "init"/"newgame" give the initial layout; repaints
+    void SetPosition(const std::string& value);  // "init"/"newgame" give the initial layout; repaints
     bool WhiteToMove() const { return m_game.WhiteToMove(); }
-    void SetWhiteToMove(bool value);                     // halts the engine; no repaint
+    void SetWhiteToMove(bool value);  // halts the engine; no repaint
     Square EnPassant() const { return m_game.EnPassant(); }
-    void SetEnPassant(Square value);                     // only squares of ranks 6 and 3
+    void SetEnPassant(Square value);  // only squares of ranks 6 and 3
     CastleSet CastlingAllowed() const { return m_game.CastlingAllowed(); }
     void SetCastlingAllowed(CastleSet value);
     int CurrentMove() const { return m_game.CurrentMove(); }
-    void SetCurrentMove(int) {}                          // read only: writing does nothing
+    void SetCurrentMove(int) {}  // read only: writing does nothing
     char PromotionPiece() const { return m_game.PromotionPiece(); }
     void SetPromotionPiece(char value);
     int SearchDepth() const { return m_game.SearchDepth(); }
-    void SetSearchDepth(int value);                      // clamped to 1..8
+    void SetSearchDepth(int value);  // clamped to 1..8
     bool ComputerPlaysWhite() const { return m_game.ComputerPlaysWhite(); }
-    void SetComputerPlaysWhite(bool value);              // StopThinking, store, StartThinking
+    void SetComputerPlaysWhite(bool value);  // StopThinking, store, StartThinking
     bool ComputerPlaysBlack() const { return m_game.ComputerPlaysBlack(); }
     void SetComputerPlaysBlack(bool value);
     bool GameOver() const { return m_game.GameOver(); }
@@ -87,21 +87,21 @@ public:
     bool LastWhite() const { return m_game.LastWhite(); }
 
     // ---- operations ---------------------------------------------------------------------------
-    bool MakeMove(Square from, Square to);      // stops the search, applies the move, lets the computer answer
-    bool ApplyMove(Square from, Square to);     // plays a legal move and raises the events
+    bool MakeMove(Square from, Square to);   // stops the search, applies the move, lets the computer answer
+    bool ApplyMove(Square from, Square to);  // plays a legal move and raises the events
     bool IsLegalMove(Square from, Square to) const { return m_game.IsLegalMove(from, to); }
-    void NewGame();                             // ResetGame, then repaint (does not start the engine)
-    void ResetGame();                           // the start of a game, without painting
-    void StopThinking();                        // halts the engine and waits until it is parked
-    void StartThinking();                       // restarts the engine, or asks the custom engine
+    void NewGame();        // ResetGame, then repaint (does not start the engine)
+    void ResetGame();      // the start of a game, without painting
+    void StopThinking();   // halts the engine and waits until it is parked
+    void StartThinking();  // restarts the engine, or asks the custom engine
     bool GotoMove(int moveNo, bool whiteToMove);
     bool StepBack();
     bool StepForward();
-    void GetMoveList(QStringList& lines) const; // appends one line per half-move; does not clear
-    bool Thinking() const;                      // the engine is searching
-    void SetThinking(bool) {}                   // read only
+    void GetMoveList(QStringList& lines) const;    // appends one line per half-move; does not clear
+    bool Thinking() const;                         // the engine is searching
+    void SetThinking(bool) {}                      // read only
     QString Version() const { return QString(); }  // always empty
-    void SetVersion(const QString&) {}          // read only
+    void SetVersion(const QString&) {}             // read only
 
     // ---- looks ---------------------------------------------------------------------------------
     // Size of one square; sets the board to 8 squares plus two borders, in width and height.
@@ -112,7 +112,7 @@ public:
     void SetSizeOfBorder(int value);
     int BoardLeft() const { return m_sizeOfBorder; }
     int BoardTop() const { return m_sizeOfBorder; }
-    int PieceSize() const { return m_pieceSize; }   // edge of one piece image
+    int PieceSize() const { return m_pieceSize; }  // edge of one piece image
 
     bool BoardLines() const { return m_boardLines; }
     void SetBoardLines(bool value);
@@ -156,9 +156,9 @@ public:
     bool Resizable() const { return m_resizable; }
     void SetResizable(bool value) { m_resizable = value; }
     int ResizeMinSize() const { return m_resizeMinSize; }
-    void SetResizeMinSize(int value);           // at most ResizeMaxSize
+    void SetResizeMinSize(int value);  // at most ResizeMaxSize
     int ResizeMaxSize() const { return m_resizeMaxSize; }
-    void SetResizeMaxSize(int value);           // at least ResizeMinSize
+    void SetResizeMaxSize(int value);  // at least ResizeMinSize
 
     // The host supplies the computer's moves through OnCalculateMove instead of the built-in engine.
     bool CustomEngine() const { return m_customEngine; }
@@ -199,8 +199,8 @@ public:
     void RefreshMarks();
 
     // ---- geometry ------------------------------------------------------------------------------
-    Square SquareAt(int x, int y) const;        // None outside the squares
-    QPoint SquareOrigin(Square sq) const;       // top-left pixel of the square's cell
+    Square SquareAt(int x, int y) const;   // None outside the squares
+    QPoint SquareOrigin(Square sq) const;  // top-left pixel of the square's cell
     static bool IsLightSquare(Square sq);
     QRect SquareRect(Square sq) const;
 
@@ -293,7 +293,7 @@ private:
     CoordSet m_displayCoords = 0;
     bool m_whiteOnTop = false;
     std::array<std::array<QPixmap, 6>, 2> m_pieceImages;  // [white, black][P N B R Q K]
-    std::array<bool, 65> m_hidden{};  // squares shown without their piece (lifted or redrawn empty)
+    std::array<bool, 65> m_hidden{};                      // squares shown without their piece (lifted or redrawn empty)
     bool m_painted = false;
     bool m_partialPaint = false;
     bool m_normalizing = false;
@@ -324,20 +324,20 @@ private:
     // drag and drop
     Square m_dragFrom = None;
     Square m_dropTo = None;
-    bool m_pressed = false;      // a button went down on a piece: a drag may begin
-    bool m_dragging = false;     // the piece is lifted
-    bool m_dragDead = false;     // the drag was broken off by a move; its release only reports it
+    bool m_pressed = false;   // a button went down on a piece: a drag may begin
+    bool m_dragging = false;  // the piece is lifted
+    bool m_dragDead = false;  // the drag was broken off by a move; its release only reports it
     char m_dragPiece = ' ';
     Qt::MouseButton m_dragButton = Qt::NoButton;
     QPoint m_pressPos;
     QPointer<QLabel> m_floating;
-    QPoint m_floatingPos;        // top-left of the floating image, in the board's coordinates
+    QPoint m_floatingPos;  // top-left of the floating image, in the board's coordinates
 
     // engine
     std::unique_ptr<UiCallGate> m_gate;
     std::unique_ptr<EngineWorker> m_worker;
-    QObject* m_invoker = nullptr;   // receives the worker's wake-ups on the UI thread
-    int m_handOffDepth = 0;         // > 0 while the worker's move is being applied
+    QObject* m_invoker = nullptr;  // receives the worker's wake-ups on the UI thread
+    int m_handOffDepth = 0;        // > 0 while the worker's move is being applied
     bool m_askingCustom = false;
     bool m_destroying = false;
 };

@@ -22,8 +22,8 @@ class ChessGame;
 struct EnginePosition {
     std::string Board = std::string(64, ' ');  // 64 characters, a8 first, " PNBRQK pnbrqk"
     bool WhiteToMove = true;
-    int Castle = 0;   // bit 1 white king side, 2 white queen side, 4 black king side, 8 black queen side
-    int Ep = -1;      // engine square a pawn has just passed over, -1 when none
+    int Castle = 0;  // bit 1 white king side, 2 white queen side, 4 black king side, 8 black queen side
+    int Ep = -1;     // engine square a pawn has just passed over, -1 when none
 };
 
 // Reads a FEN string (the first four fields are required, counters are optional and ignored).
@@ -50,7 +50,14 @@ public:
         std::int32_t Score = 0;
     };
     // Move bits.
-    enum : std::uint8_t { Capture = 1, Castling = 2, EnPassantCapture = 4, DoubleStep = 8, PawnMove = 16, Promotion = 32 };
+    enum : std::uint8_t {
+        Capture = 1,
+        Castling = 2,
+        EnPassantCapture = 4,
+        DoubleStep = 8,
+        PawnMove = 16,
+        Promotion = 32
+    };
     // Colours and piece codes.
     enum : std::uint8_t { Light = 0, Dark = 1, Empty = 6 };
     enum : std::uint8_t { Pawn = 0, Knight = 1, Bishop = 2, Rook = 3, Queen = 4, King = 5 };
@@ -64,8 +71,8 @@ public:
         int Depth = 0;
         int Score = 0;
         std::uint64_t Nodes = 0;
-        bool Completed = true;        // false when the stop request or the node limit cut it short
-        std::vector<Move> Pv;         // the principal variation from the root
+        bool Completed = true;  // false when the stop request or the node limit cut it short
+        std::vector<Move> Pv;   // the principal variation from the root
     };
     using IterationCallback = std::function<void(const Iteration&)>;
 
@@ -77,7 +84,7 @@ public:
     // The same search of the position loaded last, to an explicit depth, reporting each iteration.
     void Think(int depth, const std::atomic<bool>& stopRequested, const IterationCallback& onIteration = {});
 
-    Move BestMove() const { return m_pv[0][0]; }  // PV[0][0]
+    Move BestMove() const { return m_pv[0][0]; }     // PV[0][0]
     std::uint64_t Nodes() const { return m_nodes; }  // nodes of the last Think
     // How often a line reached the end of the per-ply arrays or of the move list and was cut
     // short with the static evaluation (during the last Think).
@@ -140,14 +147,18 @@ private:
     bool Halted() const;
     void KeepRootMoves();
 
-    template <bool CapturesOnly> void GenerateMoves();
+    template <bool CapturesOnly>
+    void GenerateMoves();
     void AddMove(int from, int to, int bits);
     void AddPieceMove(int from, int to, bool capture);
     void AddPromotions(int from, int to, int bits);
 
-    template <bool Eval> void Place(int sq, int color, int piece);
-    template <bool Eval> void Remove(int sq);
-    template <bool Eval> void MovePiece(int from, int to);
+    template <bool Eval>
+    void Place(int sq, int color, int piece);
+    template <bool Eval>
+    void Remove(int sq);
+    template <bool Eval>
+    void MovePiece(int from, int to);
     void Clear();
     void RecountEval();
 

@@ -9,6 +9,7 @@
 namespace velmora {
 
 const std::vector<std::string>& BenchPositions() {
+    // clang-format off
     static const std::vector<std::string> positions = {
         // openings
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -26,6 +27,7 @@ const std::vector<std::string>& BenchPositions() {
         "8/8/1p3k2/p1p5/P1P5/1P3K2/8/8 w - - 0 1",
         "8/3k4/2n5/4p3/4P3/2N2K2/8/8 w - - 0 1",
     };
+    // clang-format on
     return positions;
 }
 

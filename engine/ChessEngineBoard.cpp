@@ -97,13 +97,13 @@ void ChessEngine::LoadPosition(const EnginePosition& pos) {
         else if (ch >= 'b' && ch <= 'r') color = Dark;
         int piece = Empty;
         switch (ch | 0x20) {
-            case 'p': piece = Pawn; break;
-            case 'n': piece = Knight; break;
-            case 'b': piece = Bishop; break;
-            case 'r': piece = Rook; break;
-            case 'q': piece = Queen; break;
-            case 'k': piece = King; break;
-            default: break;
+        case 'p': piece = Pawn; break;
+        case 'n': piece = Knight; break;
+        case 'b': piece = Bishop; break;
+        case 'r': piece = Rook; break;
+        case 'q': piece = Queen; break;
+        case 'k': piece = King; break;
+        default: break;
         }
         if (color == Empty || piece == Empty) continue;
         if (piece == Pawn && ((color == Light && sq < 8) || (color == Dark && sq >= 56))) continue;
@@ -134,8 +134,7 @@ void ChessEngine::LoadPosition(const ChessGame& game) {
 EnginePosition ChessEngine::Position() const {
     EnginePosition pos;
     static const char letters[2][7] = {{'P', 'N', 'B', 'R', 'Q', 'K', ' '}, {'p', 'n', 'b', 'r', 'q', 'k', ' '}};
-    for (int sq = 0; sq < 64; ++sq)
-        pos.Board[sq] = m_color[sq] == Empty ? ' ' : letters[m_color[sq]][m_piece[sq]];
+    for (int sq = 0; sq < 64; ++sq) pos.Board[sq] = m_color[sq] == Empty ? ' ' : letters[m_color[sq]][m_piece[sq]];
     pos.WhiteToMove = m_side == Light;
     pos.Castle = m_castle;
     pos.Ep = m_ep;
@@ -200,72 +199,72 @@ void ChessEngine::GenerateMoves() {
         const int i = std::countr_zero(pieces);
         const int col = i & 7;
         switch (m_piece[i]) {
-            case Pawn:
-                if (side == Light) {
-                    if (col != 0 && m_color[i - 9] == Dark) AddMove(i, i - 9, Capture | PawnMove);
-                    if (col != 7 && m_color[i - 7] == Dark) AddMove(i, i - 7, Capture | PawnMove);
-                    if (CapturesOnly) {
-                        if (i <= 15 && m_color[i - 8] == Empty) AddMove(i, i - 8, PawnMove);
-                    } else if (m_color[i - 8] == Empty) {
-                        AddMove(i, i - 8, PawnMove);
-                        if (i >= 48 && m_color[i - 16] == Empty) AddMove(i, i - 16, PawnMove | DoubleStep);
+        case Pawn:
+            if (side == Light) {
+                if (col != 0 && m_color[i - 9] == Dark) AddMove(i, i - 9, Capture | PawnMove);
+                if (col != 7 && m_color[i - 7] == Dark) AddMove(i, i - 7, Capture | PawnMove);
+                if (CapturesOnly) {
+                    if (i <= 15 && m_color[i - 8] == Empty) AddMove(i, i - 8, PawnMove);
+                } else if (m_color[i - 8] == Empty) {
+                    AddMove(i, i - 8, PawnMove);
+                    if (i >= 48 && m_color[i - 16] == Empty) AddMove(i, i - 16, PawnMove | DoubleStep);
+                }
+            } else {
+                if (col != 0 && m_color[i + 7] == Light) AddMove(i, i + 7, Capture | PawnMove);
+                if (col != 7 && m_color[i + 9] == Light) AddMove(i, i + 9, Capture | PawnMove);
+                if (CapturesOnly) {
+                    if (i >= 48 && m_color[i + 8] == Empty) AddMove(i, i + 8, PawnMove);
+                } else if (m_color[i + 8] == Empty) {
+                    AddMove(i, i + 8, PawnMove);
+                    if (i <= 15 && m_color[i + 16] == Empty) AddMove(i, i + 16, PawnMove | DoubleStep);
+                }
+            }
+            break;
+        case Knight:
+        case King: {
+            // Jump and step directions come in increasing square order, so the targets'
+            // bit order is the directions' order.
+            const std::uint64_t mask = m_piece[i] == Knight ? t.KnightMask[i] : t.KingMask[i];
+            for (std::uint64_t b = mask & stepTargets; b; b &= b - 1) {
+                const int to = std::countr_zero(b);
+                AddPieceMove(i, to, (enemy >> to) & 1);
+            }
+            break;
+        }
+        default: {  // bishop, rook, queen
+            if (CapturesOnly) {
+                // No enemy on any of the piece's lines: nothing to take.
+                const int p = m_piece[i];
+                const std::uint64_t lines = p == Bishop ? t.DiagonalLines[i]
+                                            : p == Rook ? t.StraightLines[i]
+                                                        : t.DiagonalLines[i] | t.StraightLines[i];
+                if (!(lines & enemy)) break;
+            }
+            const DirList& dirs = t.SliderDirs[m_piece[i]];
+            for (int k = 0; k < dirs.Count; ++k) {
+                const int d = dirs.Dir[k];
+                if (CapturesOnly) {
+                    const std::uint64_t blockers = t.Ray[d][i] & m_occupied;
+                    if (blockers) {
+                        const int to = d < 4 ? 63 - std::countl_zero(blockers) : std::countr_zero(blockers);
+                        if (m_color[to] == xside) AddPieceMove(i, to, true);
                     }
                 } else {
-                    if (col != 0 && m_color[i + 7] == Light) AddMove(i, i + 7, Capture | PawnMove);
-                    if (col != 7 && m_color[i + 9] == Light) AddMove(i, i + 9, Capture | PawnMove);
-                    if (CapturesOnly) {
-                        if (i >= 48 && m_color[i + 8] == Empty) AddMove(i, i + 8, PawnMove);
-                    } else if (m_color[i + 8] == Empty) {
-                        AddMove(i, i + 8, PawnMove);
-                        if (i <= 15 && m_color[i + 16] == Empty) AddMove(i, i + 16, PawnMove | DoubleStep);
-                    }
-                }
-                break;
-            case Knight:
-            case King: {
-                // Jump and step directions come in increasing square order, so the targets'
-                // bit order is the directions' order.
-                const std::uint64_t mask = m_piece[i] == Knight ? t.KnightMask[i] : t.KingMask[i];
-                for (std::uint64_t b = mask & stepTargets; b; b &= b - 1) {
-                    const int to = std::countr_zero(b);
-                    AddPieceMove(i, to, (enemy >> to) & 1);
-                }
-                break;
-            }
-            default: {  // bishop, rook, queen
-                if (CapturesOnly) {
-                    // No enemy on any of the piece's lines: nothing to take.
-                    const int p = m_piece[i];
-                    const std::uint64_t lines = p == Bishop ? t.DiagonalLines[i]
-                                                : p == Rook ? t.StraightLines[i]
-                                                            : t.DiagonalLines[i] | t.StraightLines[i];
-                    if (!(lines & enemy)) break;
-                }
-                const DirList& dirs = t.SliderDirs[m_piece[i]];
-                for (int k = 0; k < dirs.Count; ++k) {
-                    const int d = dirs.Dir[k];
-                    if (CapturesOnly) {
-                        const std::uint64_t blockers = t.Ray[d][i] & m_occupied;
-                        if (blockers) {
-                            const int to = d < 4 ? 63 - std::countl_zero(blockers) : std::countr_zero(blockers);
-                            if (m_color[to] == xside) AddPieceMove(i, to, true);
-                        }
-                    } else {
-                        const std::int8_t* ray = t.RayList[d][i];
-                        for (int n = 0; n < t.RayLength[d][i]; ++n) {
-                            const int to = ray[n];
-                            const int c = m_color[to];
-                            if (c == Empty) {
-                                AddPieceMove(i, to, false);
-                            } else {
-                                if (c == xside) AddPieceMove(i, to, true);
-                                break;
-                            }
+                    const std::int8_t* ray = t.RayList[d][i];
+                    for (int n = 0; n < t.RayLength[d][i]; ++n) {
+                        const int to = ray[n];
+                        const int c = m_color[to];
+                        if (c == Empty) {
+                            AddPieceMove(i, to, false);
+                        } else {
+                            if (c == xside) AddPieceMove(i, to, true);
+                            break;
                         }
                     }
                 }
-                break;
             }
+            break;
+        }
         }
     }
     if (!CapturesOnly) {
@@ -312,28 +311,26 @@ bool ChessEngine::DoMove(Move m) {
         const int x = m_xside;
         int corner, rookTo;
         switch (m.To) {
-            case 62:
-                if (m_color[61] != Empty || m_color[62] != Empty || Attacked(61, x) || Attacked(62, x)) return false;
-                corner = 63, rookTo = 61;
-                break;
-            case 58:
-                if (m_color[57] != Empty || m_color[58] != Empty || m_color[59] != Empty || Attacked(58, x) ||
-                    Attacked(59, x))
-                    return false;
-                corner = 56, rookTo = 59;
-                break;
-            case 6:
-                if (m_color[5] != Empty || m_color[6] != Empty || Attacked(5, x) || Attacked(6, x)) return false;
-                corner = 7, rookTo = 5;
-                break;
-            case 2:
-                if (m_color[1] != Empty || m_color[2] != Empty || m_color[3] != Empty || Attacked(2, x) ||
-                    Attacked(3, x))
-                    return false;
-                corner = 0, rookTo = 3;
-                break;
-            default:
+        case 62:
+            if (m_color[61] != Empty || m_color[62] != Empty || Attacked(61, x) || Attacked(62, x)) return false;
+            corner = 63, rookTo = 61;
+            break;
+        case 58:
+            if (m_color[57] != Empty || m_color[58] != Empty || m_color[59] != Empty || Attacked(58, x) ||
+                Attacked(59, x))
                 return false;
+            corner = 56, rookTo = 59;
+            break;
+        case 6:
+            if (m_color[5] != Empty || m_color[6] != Empty || Attacked(5, x) || Attacked(6, x)) return false;
+            corner = 7, rookTo = 5;
+            break;
+        case 2:
+            if (m_color[1] != Empty || m_color[2] != Empty || m_color[3] != Empty || Attacked(2, x) || Attacked(3, x))
+                return false;
+            corner = 0, rookTo = 3;
+            break;
+        default: return false;
         }
         // The rook's squares are rewritten whatever stood on the corner.
         Remove<true>(rookTo);
@@ -391,10 +388,10 @@ void ChessEngine::UndoMove() {
     if (m.Bits & Castling) {
         int corner = 0, rookTo = 0;
         switch (m.To) {
-            case 62: corner = 63, rookTo = 61; break;
-            case 58: corner = 56, rookTo = 59; break;
-            case 6: corner = 7, rookTo = 5; break;
-            default: corner = 0, rookTo = 3; break;
+        case 62: corner = 63, rookTo = 61; break;
+        case 58: corner = 56, rookTo = 59; break;
+        case 6: corner = 7, rookTo = 5; break;
+        default: corner = 0, rookTo = 3; break;
         }
         Remove<true>(corner);
         Place<true>(corner, m_side, Rook);

@@ -2,8 +2,8 @@
 #include "ChessEngine.h"
 #include "ChessEngineTables.h"
 
-#include <bit>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace velmora {
@@ -92,8 +92,8 @@ int ChessEngine::Structure(int c) const {
 int ChessEngine::Evaluate() const {
     const std::uint64_t pw = m_byPiece[Light][Pawn], pb = m_byPiece[Dark][Pawn];
     const std::uint64_t rw = m_byPiece[Light][Rook], rb = m_byPiece[Dark][Rook];
-    const std::uint64_t hash = pw * 0x9E3779B97F4A7C15ull ^ pb * 0xC2B2AE3D27D4EB4Full ^
-                               rw * 0x165667B19E3779F9ull ^ rb * 0xD6E8FEB86659FD93ull;
+    const std::uint64_t hash = pw * 0x9E3779B97F4A7C15ull ^ pb * 0xC2B2AE3D27D4EB4Full ^ rw * 0x165667B19E3779F9ull ^
+                               rb * 0xD6E8FEB86659FD93ull;
     StructureEntry& e = m_structure[hash >> 51];
     if (e.Pawns[0] != pw || e.Pawns[1] != pb || e.Rooks[0] != rw || e.Rooks[1] != rb) {
         e.Pawns[0] = pw, e.Pawns[1] = pb, e.Rooks[0] = rw, e.Rooks[1] = rb;

@@ -58,7 +58,8 @@ bool ParseFen(std::string_view fen, EnginePosition& out, std::string* error, std
             static const std::string letters = "PNBRQKpnbrqk";
             if (letters.find(ch) == std::string::npos) return Fail(error, "unknown piece letter");
             if (col >= 8) return Fail(error, "too many squares in a rank");
-            if ((ch == 'P' || ch == 'p') && (row == 0 || row == 7)) return Fail(error, "pawn on the first or last rank");
+            if ((ch == 'P' || ch == 'p') && (row == 0 || row == 7))
+                return Fail(error, "pawn on the first or last rank");
             if (ch == 'K') ++kings[0];
             if (ch == 'k') ++kings[1];
             pos.Board[row * 8 + col] = ch;
@@ -88,11 +89,11 @@ bool ParseFen(std::string_view fen, EnginePosition& out, std::string* error, std
         for (char ch : fields[2]) {
             int bit = 0;
             switch (ch) {
-                case 'K': bit = 1; break;
-                case 'Q': bit = 2; break;
-                case 'k': bit = 4; break;
-                case 'q': bit = 8; break;
-                default: return Fail(error, "bad castling field");
+            case 'K': bit = 1; break;
+            case 'Q': bit = 2; break;
+            case 'k': bit = 4; break;
+            case 'q': bit = 8; break;
+            default: return Fail(error, "bad castling field");
             }
             if (pos.Castle & bit) return Fail(error, "bad castling field");
             pos.Castle |= bit;

@@ -52,9 +52,7 @@ void ChessEngine::SetRootMoves(std::vector<Move> moves) { m_rootMoves = std::mov
 // The stop request, or the node limit passed: every node returns at once (and the move loops of
 // the full-width search end at a stop), so the search unwinds in a few steps; its result is not
 // used.
-inline bool ChessEngine::Halted() const {
-    return m_stop->load(std::memory_order_relaxed) || m_nodes > m_nodeLimit;
-}
+inline bool ChessEngine::Halted() const { return m_stop->load(std::memory_order_relaxed) || m_nodes > m_nodeLimit; }
 
 // Only the chosen root moves stay in the root's list, in their order.
 void ChessEngine::KeepRootMoves() {

@@ -11,8 +11,9 @@ constexpr bool OnBoard(int row, int col) { return row >= 0 && row < 8 && col >= 
 constexpr std::uint64_t Bit(int sq) { return std::uint64_t(1) << sq; }
 }  // namespace
 
-constexpr Tables_::Tables_() : KnightMask{}, KingMask{}, PawnAttackers{}, Ray{}, RayList{}, RayLength{},
-                               DiagonalLines{}, StraightLines{}, SliderDirs{}, CastleMask{} {
+constexpr Tables_::Tables_()
+    : KnightMask{}, KingMask{}, PawnAttackers{}, Ray{}, RayList{}, RayLength{}, DiagonalLines{}, StraightLines{},
+      SliderDirs{}, CastleMask{} {
     constexpr int knightRow[8] = {-2, -2, -1, -1, 1, 1, 2, 2};
     constexpr int knightCol[8] = {-1, 1, -2, 2, -2, 2, -1, 1};
     for (int sq = 0; sq < 64; ++sq) {
@@ -57,6 +58,7 @@ constinit const Tables_ TablesData{};
 
 const std::int32_t PieceValue[6] = {100, 300, 300, 500, 900, 0};
 
+// clang-format off
 const std::int32_t PawnTable[64] = {
     0, 0,  0,  0,   0,   0,  0,  0,
     5, 10, 15, 20,  20,  15, 10, 5,
@@ -66,7 +68,9 @@ const std::int32_t PawnTable[64] = {
     1, 2,  3,  4,   4,   3,  2,  1,
     0, 0,  0,  -20, -20, 0,  0,  0,
     0, 0,  0,  0,   0,   0,  0,  0};
+// clang-format on
 
+// clang-format off
 const std::int32_t KingSideShield[64] = {
     0, 0, 0, 0, 0, 0,  0,  0,
     0, 0, 0, 0, 0, 0,  0,  0,
@@ -76,7 +80,9 @@ const std::int32_t KingSideShield[64] = {
     0, 0, 0, 0, 0, 10, 10, 10,
     0, 0, 0, 0, 0, 20, 20, 20,
     0, 0, 0, 0, 0, 0,  0,  0};
+// clang-format on
 
+// clang-format off
 const std::int32_t QueenSideShield[64] = {
     0,  0,  0,  0, 0, 0, 0, 0,
     0,  0,  0,  0, 0, 0, 0, 0,
@@ -86,7 +92,9 @@ const std::int32_t QueenSideShield[64] = {
     10, 10, 10, 0, 0, 0, 0, 0,
     20, 20, 20, 0, 0, 0, 0, 0,
     0,  0,  0,  0, 0, 0, 0, 0};
+// clang-format on
 
+// clang-format off
 const std::int32_t MinorTable[64] = {
     -10, -10, -10, -10, -10, -10, -10, -10,
     -10, 0,   0,   0,   0,   0,   0,   -10,
@@ -96,7 +104,9 @@ const std::int32_t MinorTable[64] = {
     -10, 0,   5,   5,   5,   5,   0,   -10,
     -10, 0,   0,   0,   0,   0,   0,   -10,
     -20, -20, -20, -20, -20, -20, -20, -20};
+// clang-format on
 
+// clang-format off
 const std::int32_t KingMiddleTable[64] = {
     -40, -40, -40, -40, -40, -40, -40, -40,
     -40, -40, -40, -40, -40, -40, -40, -40,
@@ -106,7 +116,9 @@ const std::int32_t KingMiddleTable[64] = {
     -40, -40, -40, -40, -40, -40, -40, -40,
     -20, -20, -20, -20, -20, -20, -20, -20,
     -10, 0,   10,  -20, 0,   -20, 10,  0};
+// clang-format on
 
+// clang-format off
 const std::int32_t KingEndTable[64] = {
     -5, -5, -5, -5, -5, -5, -5, -5,
     -5, 0,  0,  0,  0,  0,  0,  -5,
@@ -116,5 +128,6 @@ const std::int32_t KingEndTable[64] = {
     -5, 0,  5,  5,  5,  5,  0,  -5,
     -5, 0,  0,  0,  0,  0,  0,  -5,
     -5, -5, -5, -5, -5, -5, -5, -5};
+// clang-format on
 
 }  // namespace velmora::engine_tables

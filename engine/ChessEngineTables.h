@@ -22,7 +22,7 @@ struct Tables_ {
     std::int8_t RayLength[8][64];
     std::uint64_t DiagonalLines[64];
     std::uint64_t StraightLines[64];
-    DirList SliderDirs[6];               // by piece code: bishop, rook and queen directions
+    DirList SliderDirs[6];  // by piece code: bishop, rook and queen directions
     int CastleMask[64];
     constexpr Tables_();
 };

@@ -27,10 +27,11 @@ char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // Material that can force mate: a side whose sum stays below 5 cannot mate on its own.
-int MaterialCount(char c)
-{
+int MaterialCount(char c) {
     switch (Upper(c)) {
-    case 'P': case 'R': case 'Q': return 5;
+    case 'P':
+    case 'R':
+    case 'Q': return 5;
     case 'B': return 3;
     case 'N': return 2;
     default: return 0;
@@ -46,29 +47,25 @@ const MoveInfo EmptySlot{};
 int FileOf(Square sq) { return (int(sq) - 1) % 8 + 1; }
 int RankOf(Square sq) { return 8 - (int(sq) - 1) / 8; }
 
-Square SquareOf(int file, int rank)
-{
+Square SquareOf(int file, int rank) {
     if (file < 1 || file > 8 || rank < 1 || rank > 8) return None;
     return Square((8 - rank) * 8 + file);
 }
 
-int PieceColor(char c)
-{
+int PieceColor(char c) {
     if (c >= 'B' && c <= 'R') return 1;
     if (c >= 'b' && c <= 'r') return 0;
     return -1;
 }
 
-std::string SquareName(Square sq)
-{
+std::string SquareName(Square sq) {
     if (!OnBoard(sq)) return {};
     return {char('A' + FileOf(sq) - 1), char('0' + RankOf(sq))};
 }
 
 // --- construction and properties ------------------------------------------------------------
 
-ChessGame::ChessGame()
-{
+ChessGame::ChessGame() {
     m_board[0] = Filler;
     for (int i = 1; i <= 64; ++i) m_board[i] = InitialPosition[i - 1];
     m_board[65] = '\0';
@@ -76,16 +73,14 @@ ChessGame::ChessGame()
     RecordStartIfUnplayed();
 }
 
-std::string ChessGame::Position() const
-{
+std::string ChessGame::Position() const {
     std::string s;
     s.reserve(64);
     for (int i = 1; i <= 64 && m_board[i] != '\0'; ++i) s.push_back(m_board[i]);
     return s;
 }
 
-void ChessGame::SetPosition(const std::string& value)
-{
+void ChessGame::SetPosition(const std::string& value) {
     StopThinking();
     for (int i = 1; i <= 64; ++i) m_board[i] = Blank;
     const std::size_t n = value.size() < 64 ? value.size() : 64;
@@ -103,66 +98,52 @@ void ChessGame::SetPosition(const std::string& value)
     if (m_hooks) m_hooks->Repaint();
 }
 
-void ChessGame::SetWhiteToMove(bool value)
-{
+void ChessGame::SetWhiteToMove(bool value) {
     StopThinking();
     m_whiteToMove = value;
     RecordStartIfUnplayed();
 }
 
-void ChessGame::SetEnPassant(Square value)
-{
+void ChessGame::SetEnPassant(Square value) {
     if (!((value >= A6 && value <= H6) || (value >= A3 && value <= H3))) return;
     StopThinking();
     m_enPassant = value;
     RecordStartIfUnplayed();
 }
 
-void ChessGame::SetCastlingAllowed(CastleSet value)
-{
+void ChessGame::SetCastlingAllowed(CastleSet value) {
     m_castling = value;
     RecordStartIfUnplayed();
 }
 
-void ChessGame::SetSearchDepth(int value)
-{
-    m_searchDepth = value < 1 ? 1 : value > 8 ? 8 : value;
-}
+void ChessGame::SetSearchDepth(int value) { m_searchDepth = value < 1 ? 1 : value > 8 ? 8 : value; }
 
-void ChessGame::SetComputerPlaysWhite(bool value)
-{
+void ChessGame::SetComputerPlaysWhite(bool value) {
     StopThinking();
     m_computerPlaysWhite = value;
     StartThinking();
 }
 
-void ChessGame::SetComputerPlaysBlack(bool value)
-{
+void ChessGame::SetComputerPlaysBlack(bool value) {
     StopThinking();
     m_computerPlaysBlack = value;
     StartThinking();
 }
 
-bool ChessGame::ComputerToMove() const
-{
-    return m_whiteToMove ? m_computerPlaysWhite : m_computerPlaysBlack;
-}
+bool ChessGame::ComputerToMove() const { return m_whiteToMove ? m_computerPlaysWhite : m_computerPlaysBlack; }
 
 // --- lifecycle --------------------------------------------------------------------------------
 
-void ChessGame::StopThinking()
-{
+void ChessGame::StopThinking() {
     if (m_hooks) m_hooks->HaltEngine();
     m_engineHalted = true;
 }
 
-void ChessGame::StartThinking()
-{
+void ChessGame::StartThinking() {
     if (m_hooks) m_hooks->StartThinking();
 }
 
-void ChessGame::ResetGame()
-{
+void ChessGame::ResetGame() {
     StopThinking();
     for (int i = 1; i <= 64; ++i) m_board[i] = InitialPosition[i - 1];
     m_board[65] = '\0';
@@ -177,14 +158,12 @@ void ChessGame::ResetGame()
     RecordStartIfUnplayed();
 }
 
-void ChessGame::NewGame()
-{
+void ChessGame::NewGame() {
     ResetGame();
     if (m_hooks) m_hooks->Repaint();
 }
 
-void ChessGame::PromotePawn(Square sq)
-{
+void ChessGame::PromotePawn(Square sq) {
     if (!OnBoard(sq)) return;
     const int rank = RankOf(sq);
     if (rank == 8 || rank == 1) {
@@ -204,8 +183,7 @@ void ChessGame::PromotePawn(Square sq)
 
 // Writes the position, castling rights and en-passant square of the current moment into its
 // slot (the history grows as needed) and returns the slot for the half-move played from it.
-MoveInfo& ChessGame::RecordCurrentMoment()
-{
+MoveInfo& ChessGame::RecordCurrentMoment() {
     if (m_currentMove > int(m_history.size())) m_history.resize(std::size_t(m_currentMove) + 64);
     MoveInfo& slot = m_history[std::size_t(m_currentMove - 1)][m_whiteToMove ? 0 : 1];
     slot.PositionText = Position();
@@ -214,22 +192,17 @@ MoveInfo& ChessGame::RecordCurrentMoment()
     return slot;
 }
 
-const MoveInfo& ChessGame::HistorySlot(int moveNo, bool whiteToMove) const
-{
+const MoveInfo& ChessGame::HistorySlot(int moveNo, bool whiteToMove) const {
     if (moveNo < 1 || moveNo > int(m_history.size())) return EmptySlot;
     return m_history[std::size_t(moveNo - 1)][whiteToMove ? 0 : 1];
 }
 
-bool ChessGame::NoMovePlayed() const
-{
-    return m_lastMove == m_startMove && m_lastWhite == m_startWhite;
-}
+bool ChessGame::NoMovePlayed() const { return m_lastMove == m_startMove && m_lastWhite == m_startWhite; }
 
 // While the game has no move yet, the current moment is where it starts: setting up the side
 // to move or the position moves the start there, so that the list, stepping back and the
 // repetition count see only what happened in this game.
-void ChessGame::RecordStartIfUnplayed()
-{
+void ChessGame::RecordStartIfUnplayed() {
     if (!NoMovePlayed()) return;
     m_startMove = m_currentMove;
     m_startWhite = m_whiteToMove;
@@ -244,8 +217,7 @@ void ChessGame::RecordStartIfUnplayed()
 
 // Relocates only the moving piece on a copy of the board (a castling rook, a pawn taken en
 // passant and a promotion are ignored) and asks whether that side's king is then attacked.
-bool ChessGame::KingAttackedAfter(Square from, Square to, bool whiteKing) const
-{
+bool ChessGame::KingAttackedAfter(Square from, Square to, bool whiteKing) const {
     std::array<char, 66> b = m_board;
     const char moving = b[from];
     b[from] = Blank;
@@ -254,7 +226,10 @@ bool ChessGame::KingAttackedAfter(Square from, Square to, bool whiteKing) const
     const char king = whiteKing ? 'K' : 'k';
     Square ks = None;
     for (int i = 1; i <= 64; ++i)
-        if (b[i] == king) { ks = Square(i); break; }
+        if (b[i] == king) {
+            ks = Square(i);
+            break;
+        }
     if (ks == None) return !whiteKing;  // a missing black king counts as attacked, a white one not
 
     const char pawn = whiteKing ? 'p' : 'P';
@@ -294,22 +269,19 @@ bool ChessGame::KingAttackedAfter(Square from, Square to, bool whiteKing) const
     return false;
 }
 
-bool ChessGame::WhiteInCheckAfter(Square from, Square to) const
-{
+bool ChessGame::WhiteInCheckAfter(Square from, Square to) const {
     if (!OnBoard(from) || !OnBoard(to)) return false;
     return KingAttackedAfter(from, to, true);
 }
 
-bool ChessGame::BlackInCheckAfter(Square from, Square to) const
-{
+bool ChessGame::BlackInCheckAfter(Square from, Square to) const {
     if (!OnBoard(from) || !OnBoard(to)) return false;
     return KingAttackedAfter(from, to, false);
 }
 
 // --- legality ---------------------------------------------------------------------------------
 
-bool ChessGame::CanCastle(Square from, Square to) const
-{
+bool ChessGame::CanCastle(Square from, Square to) const {
     struct Castling {
         Square from, to;
         CanStillCastle right;
@@ -318,12 +290,14 @@ bool ChessGame::CanCastle(Square from, Square to) const
         Square empty[3];
         Square safe[3];
     };
+    // clang-format off
     static const Castling table[4] = {
         {E1, G1, WhiteKingSide, H1, 'R', {F1, G1, None}, {E1, F1, G1}},
         {E1, C1, WhiteQueenSide, A1, 'R', {B1, C1, D1}, {E1, D1, C1}},
         {E8, G8, BlackKingSide, H8, 'r', {F8, G8, None}, {E8, F8, G8}},
         {E8, C8, BlackQueenSide, A8, 'r', {B8, C8, D8}, {E8, D8, C8}},
     };
+    // clang-format on
     for (const Castling& c : table) {
         if (c.from != from || c.to != to) continue;
         if (!(m_castling & CastleBit(c.right))) return false;
@@ -338,13 +312,12 @@ bool ChessGame::CanCastle(Square from, Square to) const
     return false;
 }
 
-bool ChessGame::PieceRuleAccepts(Square from, Square to) const
-{
+bool ChessGame::PieceRuleAccepts(Square from, Square to) const {
     const int ff = FileOf(from), fr = RankOf(from), tf = FileOf(to), tr = RankOf(to);
     const int df = std::abs(tf - ff), dr = std::abs(tr - fr);
     auto empty = [&](int sq) { return PieceColor(m_board[sq]) == -1; };
 
-    auto slides = [&](const int (*dirs)[2], int count) {
+    auto slides = [&](const int(*dirs)[2], int count) {
         for (int k = 0; k < count; ++k) {
             for (int d = 1; d <= 7; ++d) {
                 const Square s = SquareOf(ff + dirs[k][0] * d, fr + dirs[k][1] * d);
@@ -369,8 +342,7 @@ bool ChessGame::PieceRuleAccepts(Square from, Square to) const
             return false;
         }
         const int homeRank = white ? 2 : 7;
-        return df == 0 && fr == homeRank && tr == homeRank + 2 * forward && empty(to) &&
-               empty((from + to) / 2);
+        return df == 0 && fr == homeRank && tr == homeRank + 2 * forward && empty(to) && empty((from + to) / 2);
     }
     case 'N': return (df == 2 && dr == 1) || (df == 1 && dr == 2);
     case 'B': return slides(diagonals, 4);
@@ -383,8 +355,7 @@ bool ChessGame::PieceRuleAccepts(Square from, Square to) const
     }
 }
 
-bool ChessGame::IsChessMove(Square from, Square to) const
-{
+bool ChessGame::IsChessMove(Square from, Square to) const {
     if (!OnBoard(from) || !OnBoard(to)) return false;
     const int mover = PieceColor(m_board[from]);
     if (mover != (m_whiteToMove ? 1 : 0)) return false;
@@ -393,14 +364,12 @@ bool ChessGame::IsChessMove(Square from, Square to) const
     return mover == 1 ? !WhiteInCheckAfter(from, to) : !BlackInCheckAfter(from, to);
 }
 
-bool ChessGame::IsLegalMove(Square from, Square to) const
-{
+bool ChessGame::IsLegalMove(Square from, Square to) const {
     // All tests are pure, so the cheap ones run first; the answer is their conjunction.
     return IsChessMove(from, to) && !IsRepetition();
 }
 
-bool ChessGame::HasChessMove() const
-{
+bool ChessGame::HasChessMove() const {
     const int side = m_whiteToMove ? 1 : 0;
     for (int from = 1; from <= 64; ++from) {
         if (PieceColor(m_board[from]) != side) continue;
@@ -410,14 +379,10 @@ bool ChessGame::HasChessMove() const
     return false;
 }
 
-bool ChessGame::HasLegalMove() const
-{
-    return !IsRepetition() && HasChessMove();
-}
+bool ChessGame::HasLegalMove() const { return !IsRepetition() && HasChessMove(); }
 
 // The current position against every earlier moment of this game, both sides to move alike.
-bool ChessGame::IsRepetition() const
-{
+bool ChessGame::IsRepetition() const {
     auto index = [](int moveNo, bool white) { return 2 * (moveNo - 1) + (white ? 0 : 1); };
     const int start = index(m_startMove, m_startWhite);
     const std::string current = Position();
@@ -430,8 +395,7 @@ bool ChessGame::IsRepetition() const
 
 // --- playing a move ---------------------------------------------------------------------------
 
-bool ChessGame::MakeMove(Square from, Square to)
-{
+bool ChessGame::MakeMove(Square from, Square to) {
     StopThinking();
     const bool result = ApplyMove(from, to);
     m_engineHalted = false;
@@ -442,8 +406,7 @@ bool ChessGame::MakeMove(Square from, Square to)
 // Plays a legal move and reports what it did, in this order: the move itself, a capture, a
 // promotion, an en-passant capture, castling, check or mate or stalemate, too little material,
 // a repeated position, a draw, and finally a repaint.
-bool ChessGame::ApplyMove(Square from, Square to)
-{
+bool ChessGame::ApplyMove(Square from, Square to) {
     m_gameOver = false;
     if (!IsLegalMove(from, to)) return false;
 
@@ -479,8 +442,7 @@ bool ChessGame::ApplyMove(Square from, Square to)
     return true;
 }
 
-void ChessGame::MovePiece(Square from, Square to)
-{
+void ChessGame::MovePiece(Square from, Square to) {
     {
         MoveInfo& before = RecordCurrentMoment();
         before.FromSq = from;
@@ -512,8 +474,7 @@ void ChessGame::MovePiece(Square from, Square to)
     if (captured != Blank && OnCapture) OnCapture(from, to, captured);
 }
 
-void ChessGame::PromoteIfLastRank(Square from, Square to)
-{
+void ChessGame::PromoteIfLastRank(Square from, Square to) {
     if ((m_board[to] == 'P' || m_board[to] == 'p') && (RankOf(to) == 8 || RankOf(to) == 1)) {
         if (OnPromotion) OnPromotion(from, to, m_promotionPiece);
         PromotePawn(to);
@@ -521,8 +482,7 @@ void ChessGame::PromoteIfLastRank(Square from, Square to)
 }
 
 // A pawn that moved onto the en-passant square takes the pawn that passed it.
-void ChessGame::TakeEnPassantPawn(Square from, Square to)
-{
+void ChessGame::TakeEnPassantPawn(Square from, Square to) {
     if (to != m_enPassant) return;
     Square taken = None;
     if (RankOf(to) == 6 && m_board[to] == 'P') taken = SquareOf(FileOf(to), 5);
@@ -537,28 +497,37 @@ void ChessGame::TakeEnPassantPawn(Square from, Square to)
     }
 }
 
-void ChessGame::UpdateEnPassantSquare(Square from, Square to)
-{
+void ChessGame::UpdateEnPassantSquare(Square from, Square to) {
     if ((m_board[to] == 'P' && RankOf(from) == 2 && RankOf(to) == 4) ||
         (m_board[to] == 'p' && RankOf(from) == 7 && RankOf(to) == 5))
         m_enPassant = Square((from + to) / 2);
-    else
-        m_enPassant = None;
+    else m_enPassant = None;
 }
 
 // A king that moved two squares from its start square brings its rook along.
-void ChessGame::MoveRookIfCastling(Square from, Square to)
-{
+void ChessGame::MoveRookIfCastling(Square from, Square to) {
     Square rookFrom = None, rookTo = None;
     char rook = Blank;
     if (m_board[to] == 'K' && from == E1) {
         rook = 'R';
-        if (to == G1) { rookFrom = H1; rookTo = F1; }
-        if (to == C1) { rookFrom = A1; rookTo = D1; }
+        if (to == G1) {
+            rookFrom = H1;
+            rookTo = F1;
+        }
+        if (to == C1) {
+            rookFrom = A1;
+            rookTo = D1;
+        }
     } else if (m_board[to] == 'k' && from == E8) {
         rook = 'r';
-        if (to == G8) { rookFrom = H8; rookTo = F8; }
-        if (to == C8) { rookFrom = A8; rookTo = D8; }
+        if (to == G8) {
+            rookFrom = H8;
+            rookTo = F8;
+        }
+        if (to == C8) {
+            rookFrom = A8;
+            rookTo = D8;
+        }
     }
     if (rookFrom == None) return;
     m_board[rookTo] = rook;
@@ -573,8 +542,7 @@ void ChessGame::MoveRookIfCastling(Square from, Square to)
 }
 
 // A move from or onto a king's or rook's start square ends the castling it took part in.
-void ChessGame::DropCastlingRights(Square s)
-{
+void ChessGame::DropCastlingRights(Square s) {
     switch (s) {
     case A8: m_castling &= CastleSet(~CastleBit(BlackQueenSide)); break;
     case E8: m_castling &= CastleSet(~(CastleBit(BlackQueenSide) | CastleBit(BlackKingSide))); break;
@@ -587,8 +555,7 @@ void ChessGame::DropCastlingRights(Square s)
 }
 
 // Reports check, mate or stalemate after the move; returns whether the game is drawn by it.
-bool ChessGame::ReportCheckOrBlockedSide(Square from, Square to)
-{
+bool ChessGame::ReportCheckOrBlockedSide(Square from, Square to) {
     const bool checkGiven = WhiteInCheckAfter(to, to) || BlackInCheckAfter(to, to);
     // Mobility counts chess moves only: whether the new position repeats is decided later.
     const bool mobility = HasChessMove();
@@ -605,8 +572,7 @@ bool ChessGame::ReportCheckOrBlockedSide(Square from, Square to)
     return true;
 }
 
-bool ChessGame::NoMatingMaterial() const
-{
+bool ChessGame::NoMatingMaterial() const {
     int white = 0, black = 0;
     for (int i = 1; i <= 64; ++i) {
         const int color = PieceColor(m_board[i]);
@@ -618,11 +584,9 @@ bool ChessGame::NoMatingMaterial() const
 
 // --- history navigation -----------------------------------------------------------------------
 
-bool ChessGame::GotoMove(int moveNo, bool whiteToMove)
-{
+bool ChessGame::GotoMove(int moveNo, bool whiteToMove) {
     StopThinking();
-    if (moveNo > m_lastMove || (moveNo == m_lastMove && m_lastWhite && !whiteToMove) || moveNo < 1)
-        return false;
+    if (moveNo > m_lastMove || (moveNo == m_lastMove && m_lastWhite && !whiteToMove) || moveNo < 1) return false;
     if (moveNo < m_startMove || (moveNo == m_startMove && !m_startWhite && whiteToMove)) return false;
 
     m_currentMove = moveNo;
@@ -639,18 +603,15 @@ bool ChessGame::GotoMove(int moveNo, bool whiteToMove)
     return true;
 }
 
-bool ChessGame::StepBack()
-{
+bool ChessGame::StepBack() {
     return m_whiteToMove ? GotoMove(m_currentMove - 1, false) : GotoMove(m_currentMove, true);
 }
 
-bool ChessGame::StepForward()
-{
+bool ChessGame::StepForward() {
     return m_whiteToMove ? GotoMove(m_currentMove, false) : GotoMove(m_currentMove + 1, true);
 }
 
-void ChessGame::GetMoveList(std::vector<std::string>& lines) const
-{
+void ChessGame::GetMoveList(std::vector<std::string>& lines) const {
     for (int m = m_startMove; m <= m_lastMove; ++m) {
         for (bool white : {true, false}) {
             if (m == m_startMove && white && !m_startWhite) continue;

@@ -18,14 +18,70 @@ namespace velmora {
 using Square = std::uint8_t;
 enum : Square {
     None = 0,
-    A8 = 1, B8, C8, D8, E8, F8, G8, H8,
-    A7, B7, C7, D7, E7, F7, G7, H7,
-    A6, B6, C6, D6, E6, F6, G6, H6,
-    A5, B5, C5, D5, E5, F5, G5, H5,
-    A4, B4, C4, D4, E4, F4, G4, H4,
-    A3, B3, C3, D3, E3, F3, G3, H3,
-    A2, B2, C2, D2, E2, F2, G2, H2,
-    A1, B1, C1, D1, E1, F1, G1, H1
+    A8 = 1,
+    B8,
+    C8,
+    D8,
+    E8,
+    F8,
+    G8,
+    H8,
+    A7,
+    B7,
+    C7,
+    D7,
+    E7,
+    F7,
+    G7,
+    H7,
+    A6,
+    B6,
+    C6,
+    D6,
+    E6,
+    F6,
+    G6,
+    H6,
+    A5,
+    B5,
+    C5,
+    D5,
+    E5,
+    F5,
+    G5,
+    H5,
+    A4,
+    B4,
+    C4,
+    D4,
+    E4,
+    F4,
+    G4,
+    H4,
+    A3,
+    B3,
+    C3,
+    D3,
+    E3,
+    F3,
+    G3,
+    H3,
+    A2,
+    B2,
+    C2,
+    D2,
+    E2,
+    F2,
+    G2,
+    H2,
+    A1,
+    B1,
+    C1,
+    D1,
+    E1,
+    F1,
+    G1,
+    H1
 };
 
 // Castling rights: bit n set for member n (the same bit order the engine uses).
@@ -52,11 +108,11 @@ struct MoveInfo {
 extern const char* const InitialPosition;
 
 // Square and piece helpers shared by the model, the widget and the engine.
-int FileOf(Square sq);               // 1 = file a ... 8 = file h
-int RankOf(Square sq);               // 1 ... 8
-Square SquareOf(int file, int rank); // None when off the board
-int PieceColor(char c);              // 1 white ("B".."R"), 0 black ("b".."r"), -1 no piece
-std::string SquareName(Square sq);   // "E2"; empty for None
+int FileOf(Square sq);                // 1 = file a ... 8 = file h
+int RankOf(Square sq);                // 1 ... 8
+Square SquareOf(int file, int rank);  // None when off the board
+int PieceColor(char c);               // 1 white ("B".."R"), 0 black ("b".."r"), -1 no piece
+std::string SquareName(Square sq);    // "E2"; empty for None
 
 // What the owner of a model (the board widget) does at the points where the rules call it.
 // Every member has a do-nothing default, so the model also works without a window.
@@ -113,19 +169,19 @@ public:
     bool WhiteToMove() const { return m_whiteToMove; }
     void SetWhiteToMove(bool value);
     Square EnPassant() const { return m_enPassant; }
-    void SetEnPassant(Square value);             // accepted only for ranks 6 and 3
+    void SetEnPassant(Square value);  // accepted only for ranks 6 and 3
     CastleSet CastlingAllowed() const { return m_castling; }
     void SetCastlingAllowed(CastleSet value);
     int CurrentMove() const { return m_currentMove; }
     char PromotionPiece() const { return m_promotionPiece; }
     void SetPromotionPiece(char value) { m_promotionPiece = value; }
     int SearchDepth() const { return m_searchDepth; }
-    void SetSearchDepth(int value);              // clamped to 1..8
+    void SetSearchDepth(int value);  // clamped to 1..8
     bool ComputerPlaysWhite() const { return m_computerPlaysWhite; }
     bool ComputerPlaysBlack() const { return m_computerPlaysBlack; }
-    void SetComputerPlaysWhite(bool value);      // StopThinking, store, StartThinking
+    void SetComputerPlaysWhite(bool value);  // StopThinking, store, StartThinking
     void SetComputerPlaysBlack(bool value);
-    bool ComputerToMove() const;                 // the computer plays the side to move
+    bool ComputerToMove() const;  // the computer plays the side to move
     bool GameOver() const { return m_gameOver; }
     bool EngineHalted() const { return m_engineHalted; }
     void SetEngineHalted(bool value) { m_engineHalted = value; }
@@ -134,11 +190,11 @@ public:
     void StopThinking();   // halts the search and remembers that it was halted
     void StartThinking();  // hands over to the owner
     void ResetGame();
-    void NewGame();        // ResetGame, then repaint
+    void NewGame();  // ResetGame, then repaint
     void PromotePawn(Square sq);
 
     // --- rules ------------------------------------------------------------------------------
-    bool MakeMove(Square from, Square to);   // stops the search, applies the move, lets the computer answer
+    bool MakeMove(Square from, Square to);  // stops the search, applies the move, lets the computer answer
     bool ApplyMove(Square from, Square to);
     bool IsLegalMove(Square from, Square to) const;
     bool HasLegalMove() const;
@@ -180,7 +236,7 @@ private:
     MoveInfo& RecordCurrentMoment();
     bool NoMovePlayed() const;
     void RecordStartIfUnplayed();
-    bool IsChessMove(Square from, Square to) const;   // legality without the repetition freeze
+    bool IsChessMove(Square from, Square to) const;  // legality without the repetition freeze
     bool HasChessMove() const;
     bool PieceRuleAccepts(Square from, Square to) const;
     bool CanCastle(Square from, Square to) const;

@@ -193,7 +193,7 @@ void EngineWorker::Run() {
     m_tid = int(syscall(SYS_gettid));
 #endif
     ApplyPriority();
-    bool searched = true;   // the first pass after a start looks at once
+    bool searched = true;  // the first pass after a start looks at once
     bool refused = false;
     std::unique_lock lock(m_mutex);
     std::uint64_t kicks = m_kicks;
@@ -203,8 +203,9 @@ void EngineWorker::Run() {
         if (!searched) {
             // Nothing was searched: sleep until a start (a move was made, a flag changed), a stop
             // or the end; a move the board refused is searched again after a while.
-            Sleep(lock, [&] { return m_terminate || m_stop || m_kicks != kicks; },
-                  refused ? RefusedLook : std::chrono::milliseconds{});
+            Sleep(
+                lock, [&] { return m_terminate || m_stop || m_kicks != kicks; },
+                refused ? RefusedLook : std::chrono::milliseconds{});
         }
         Sleep(lock, [&] { return m_terminate || !m_stop; });
         if (m_terminate) break;

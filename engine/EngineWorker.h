@@ -123,14 +123,14 @@ private:
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_cv;
-    bool m_parked = true;          // under m_mutex
-    bool m_terminate = false;      // under m_mutex
-    std::uint64_t m_kicks = 0;     // under m_mutex: Start() calls
+    bool m_parked = true;       // under m_mutex
+    bool m_terminate = false;   // under m_mutex
+    std::uint64_t m_kicks = 0;  // under m_mutex: Start() calls
     std::atomic<bool> m_stop{true};
     std::atomic<bool> m_thinking{false};
     std::atomic<EnginePriority> m_priority{EnginePriority::Normal};
     std::atomic<int> m_tid{0};
-    int m_appliedNice = 0;         // worker thread only
+    int m_appliedNice = 0;  // worker thread only
     std::atomic<std::uint64_t> m_searches{0};
     std::atomic<std::uint64_t> m_wakeups{0};
     std::thread m_thread;

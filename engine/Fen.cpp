@@ -18,8 +18,7 @@ std::string Name(Square sq) { return {char('a' + FileOf(sq) - 1), char('0' + Ran
 char At(const std::string& placement, Square sq) { return placement[std::size_t(sq) - 1]; }
 
 // A counter field: digits only, at most 6 of them.
-bool ReadCounter(const std::string& field, int& value)
-{
+bool ReadCounter(const std::string& field, int& value) {
     if (field.empty() || field.size() > 6) return false;
     for (char c : field)
         if (!std::isdigit(static_cast<unsigned char>(c))) return false;
@@ -27,8 +26,7 @@ bool ReadCounter(const std::string& field, int& value)
     return true;
 }
 
-bool ReadPlacement(const std::string& field, std::string& placement, std::string& error)
-{
+bool ReadPlacement(const std::string& field, std::string& placement, std::string& error) {
     static const std::string pieces = "PNBRQKpnbrqk";
     placement.clear();
     int rank = 8, width = 0;
@@ -63,8 +61,7 @@ bool ReadPlacement(const std::string& field, std::string& placement, std::string
     return true;
 }
 
-bool ReadCastling(const std::string& field, CastleSet& castling, std::string& error)
-{
+bool ReadCastling(const std::string& field, CastleSet& castling, std::string& error) {
     castling = 0;
     if (field == "-") return true;
     for (char c : field) {
@@ -83,8 +80,7 @@ bool ReadCastling(const std::string& field, CastleSet& castling, std::string& er
 
 FenPosition InitialFen() { return {}; }
 
-bool ReadFen(const std::string& text, FenPosition& out, std::string& error)
-{
+bool ReadFen(const std::string& text, FenPosition& out, std::string& error) {
     std::vector<std::string> fields;
     {
         std::istringstream in(text);
@@ -119,8 +115,7 @@ bool ReadFen(const std::string& text, FenPosition& out, std::string& error)
     return true;
 }
 
-std::string CheckFenPosition(const FenPosition& pos)
-{
+std::string CheckFenPosition(const FenPosition& pos) {
     const std::string& p = pos.Placement;
     if (p.size() != 64) return "a posição deve ter 64 casas.";
     int whiteKings = 0, blackKings = 0;
@@ -142,12 +137,14 @@ std::string CheckFenPosition(const FenPosition& pos)
         Square king, rook;
         char kingChar, rookChar, letter;
     };
+    // clang-format off
     static const Right rights[4] = {
         {WhiteKingSide, E1, H1, 'K', 'R', 'K'},
         {WhiteQueenSide, E1, A1, 'K', 'R', 'Q'},
         {BlackKingSide, E8, H8, 'k', 'r', 'k'},
         {BlackQueenSide, E8, A8, 'k', 'r', 'q'},
     };
+    // clang-format on
     for (const Right& r : rights) {
         if (!(pos.Castling & CastleBit(r.right))) continue;
         if (At(p, r.king) != r.kingChar || At(p, r.rook) != r.rookChar)
@@ -168,8 +165,7 @@ std::string CheckFenPosition(const FenPosition& pos)
     return {};
 }
 
-std::string WriteFen(const FenPosition& pos)
-{
+std::string WriteFen(const FenPosition& pos) {
     std::string fen;
     for (int rank = 8; rank >= 1; --rank) {
         int empty = 0;
@@ -200,8 +196,7 @@ std::string WriteFen(const FenPosition& pos)
     return fen;
 }
 
-FenPosition CurrentFen(const ChessGame& game, int firstMoveNumber)
-{
+FenPosition CurrentFen(const ChessGame& game, int firstMoveNumber) {
     FenPosition pos;
     pos.Placement = game.Position();
     pos.WhiteToMove = game.WhiteToMove();
@@ -223,8 +218,7 @@ FenPosition CurrentFen(const ChessGame& game, int firstMoveNumber)
     return pos;
 }
 
-void SetUpFen(ChessGame& game, const FenPosition& pos)
-{
+void SetUpFen(ChessGame& game, const FenPosition& pos) {
     game.NewGame();
     game.SetWhiteToMove(pos.WhiteToMove);
     game.SetPosition(pos.Placement);

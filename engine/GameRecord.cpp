@@ -7,13 +7,9 @@ namespace velmora {
 
 namespace {
 
-Moment Next(Moment m)
-{
-    return m.WhiteToMove ? Moment{m.MoveNo, false} : Moment{m.MoveNo + 1, true};
-}
+Moment Next(Moment m) { return m.WhiteToMove ? Moment{m.MoveNo, false} : Moment{m.MoveNo + 1, true}; }
 
-bool Before(Moment a, Moment b)
-{
+bool Before(Moment a, Moment b) {
     return a.MoveNo < b.MoveNo || (a.MoveNo == b.MoveNo && a.WhiteToMove && !b.WhiteToMove);
 }
 
@@ -21,8 +17,7 @@ char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned 
 char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // A copy of a model that nobody listens to, so stepping it halts no engine and paints nothing.
-ChessGame SilentCopy(const ChessGame& game)
-{
+ChessGame SilentCopy(const ChessGame& game) {
     ChessGame copy = game;
     copy.SetHooks(nullptr);
     static_cast<ChessEvents&>(copy) = ChessEvents{};
@@ -31,16 +26,13 @@ ChessGame SilentCopy(const ChessGame& game)
 
 }  // namespace
 
-Moment FirstMoment(const ChessGame& game)
-{
+Moment FirstMoment(const ChessGame& game) {
     ChessGame copy = SilentCopy(game);
-    while (copy.StepBack()) {
-    }
+    while (copy.StepBack()) {}
     return {copy.CurrentMove(), copy.WhiteToMove()};
 }
 
-GameRecord RecordOf(const ChessGame& game)
-{
+GameRecord RecordOf(const ChessGame& game) {
     GameRecord record;
     record.First = FirstMoment(game);
     record.FirstState = game.HistorySlot(record.First.MoveNo, record.First.WhiteToMove);
@@ -60,8 +52,7 @@ GameRecord RecordOf(const ChessGame& game)
     return record;
 }
 
-ChessGame ScratchGame(const std::string& position, bool whiteToMove, CastleSet castling, Square enPassant)
-{
+ChessGame ScratchGame(const std::string& position, bool whiteToMove, CastleSet castling, Square enPassant) {
     ChessGame scratch;
     scratch.SetWhiteToMove(whiteToMove);
     scratch.SetPosition(position);
@@ -70,13 +61,11 @@ ChessGame ScratchGame(const std::string& position, bool whiteToMove, CastleSet c
     return scratch;
 }
 
-ChessGame ScratchGame(const ChessGame& game)
-{
+ChessGame ScratchGame(const ChessGame& game) {
     return ScratchGame(game.Position(), game.WhiteToMove(), game.CastlingAllowed(), game.EnPassant());
 }
 
-bool PlayMove(ChessGame& game, const PlayedMove& move)
-{
+bool PlayMove(ChessGame& game, const PlayedMove& move) {
     const char kept = game.PromotionPiece();
     if (move.Promotion != '\0') game.SetPromotionPiece(Lower(move.Promotion));
     const bool played = game.ApplyMove(move.From, move.To);
@@ -84,21 +73,18 @@ bool PlayMove(ChessGame& game, const PlayedMove& move)
     return played;
 }
 
-bool IsPromotionMove(const ChessGame& game, Square from, Square to)
-{
+bool IsPromotionMove(const ChessGame& game, Square from, Square to) {
     if (from < 1 || from > 64 || !game.IsLegalMove(from, to)) return false;
     const char piece = game.Board()[from];
     return (piece == 'P' && RankOf(to) == 8) || (piece == 'p' && RankOf(to) == 1);
 }
 
-bool SideToMoveInCheck(const ChessGame& game)
-{
+bool SideToMoveInCheck(const ChessGame& game) {
     // With from = to the model tests the position unchanged.
     return game.WhiteToMove() ? game.WhiteInCheckAfter(A8, A8) : game.BlackInCheckAfter(A8, A8);
 }
 
-bool SideToMoveMated(const ChessGame& game)
-{
+bool SideToMoveMated(const ChessGame& game) {
     if (!SideToMoveInCheck(game)) return false;
     return !ScratchGame(game).HasLegalMove();
 }

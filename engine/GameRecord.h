@@ -30,7 +30,7 @@ struct Moment {
 // every half-move up to the end of its history (whatever moment the model shows now).
 struct GameRecord {
     Moment First;
-    MoveInfo FirstState;              // position, castling rights and en-passant square
+    MoveInfo FirstState;  // position, castling rights and en-passant square
     std::vector<PlayedMove> Moves;
 };
 

@@ -12,10 +12,11 @@ namespace {
 constexpr std::size_t LineLimit = 79;  // characters per movetext line, so lines stay under 80
 
 // Material as the model counts it for its "neither side can mate" draw.
-int MatingMaterial(char c)
-{
+int MatingMaterial(char c) {
     switch (std::toupper(static_cast<unsigned char>(c))) {
-    case 'P': case 'R': case 'Q': return 5;
+    case 'P':
+    case 'R':
+    case 'Q': return 5;
     case 'B': return 3;
     case 'N': return 2;
     default: return 0;
@@ -24,8 +25,7 @@ int MatingMaterial(char c)
 
 Moment Next(Moment m) { return m.WhiteToMove ? Moment{m.MoveNo, false} : Moment{m.MoveNo + 1, true}; }
 
-std::string Quoted(const std::string& value)
-{
+std::string Quoted(const std::string& value) {
     std::string out = "\"";
     for (char c : value) {
         if (c == '"' || c == '\\') out += '\\';
@@ -35,22 +35,17 @@ std::string Quoted(const std::string& value)
     return out + "\"";
 }
 
-bool IsResult(const std::string& token)
-{
+bool IsResult(const std::string& token) {
     return token == "1-0" || token == "0-1" || token == "1/2-1/2" || token == "*";
 }
 
 // The text of a move's number as messages name it: "12" for white, "12..." for black.
-std::string MoveLabel(int moveNo, bool white)
-{
-    return std::to_string(moveNo) + (white ? "" : "...");
-}
+std::string MoveLabel(int moveNo, bool white) { return std::to_string(moveNo) + (white ? "" : "..."); }
 
 // Walks PGN text character by character and keeps the line number for messages.
 class PgnScanner {
 public:
-    explicit PgnScanner(const std::string& text) : m_text(text)
-    {
+    explicit PgnScanner(const std::string& text) : m_text(text) {
         if (m_text.compare(0, 3, "\xEF\xBB\xBF") == 0) m_pos = m_start = 3;  // a UTF-8 byte order mark
     }
 
@@ -59,21 +54,18 @@ public:
     int Line() const { return m_line; }
     bool AtLineStart() const { return m_pos == m_start || m_text[m_pos - 1] == '\n'; }
 
-    char Take()
-    {
+    char Take() {
         const char c = m_text[m_pos++];
         if (c == '\n') ++m_line;
         return c;
     }
 
-    void SkipLine()
-    {
+    void SkipLine() {
         while (!AtEnd() && Peek() != '\n') Take();
     }
 
     // Skips a "{...}" comment; false when it never closes.
-    bool SkipComment()
-    {
+    bool SkipComment() {
         Take();
         while (!AtEnd())
             if (Take() == '}') return true;
@@ -82,8 +74,7 @@ public:
 
     // Skips a "(...)" variation with the variations, comments and ";" lines inside it;
     // false when it never closes.
-    bool SkipVariation()
-    {
+    bool SkipVariation() {
         int depth = 0;
         while (!AtEnd()) {
             const char c = Peek();
@@ -103,8 +94,7 @@ public:
     }
 
     // Reads a tag "[Name "value"]"; false when it is malformed.
-    bool ReadTag(std::string& name, std::string& value)
-    {
+    bool ReadTag(std::string& name, std::string& value) {
         Take();  // '['
         SkipBlanks();
         while (!AtEnd() && (std::isalnum(static_cast<unsigned char>(Peek())) || Peek() == '_')) name += Take();
@@ -128,12 +118,12 @@ public:
     }
 
     // A run of characters up to a blank or a character that starts something else.
-    std::string ReadToken()
-    {
+    std::string ReadToken() {
         std::string token;
         while (!AtEnd()) {
             const char c = Peek();
-            if (std::isspace(static_cast<unsigned char>(c)) || std::string_view("{}()[];$").find(c) != std::string_view::npos)
+            if (std::isspace(static_cast<unsigned char>(c)) ||
+                std::string_view("{}()[];$").find(c) != std::string_view::npos)
                 break;
             token += Take();
         }
@@ -141,8 +131,7 @@ public:
     }
 
 private:
-    void SkipBlanks()
-    {
+    void SkipBlanks() {
         while (!AtEnd() && (Peek() == ' ' || Peek() == '\t')) Take();
     }
 
@@ -154,15 +143,13 @@ private:
 
 }  // namespace
 
-std::string PgnGame::Tag(const std::string& name) const
-{
+std::string PgnGame::Tag(const std::string& name) const {
     for (const auto& [key, value] : Tags)
         if (key == name) return value;
     return {};
 }
 
-std::string GameResult(const ChessGame& game)
-{
+std::string GameResult(const ChessGame& game) {
     const Moment end{game.LastMove(), game.LastWhite()};
     const MoveInfo& last = game.HistorySlot(end.MoveNo, end.WhiteToMove);
     const ChessGame s = ScratchGame(last.PositionText, end.WhiteToMove, last.Castling, last.EnPassant);
@@ -182,8 +169,7 @@ std::string GameResult(const ChessGame& game)
     return seen >= 2 ? "1/2-1/2" : "*";
 }
 
-std::string WritePgn(const ChessGame& game, const PgnTags& tags, int firstMoveNumber)
-{
+std::string WritePgn(const ChessGame& game, const PgnTags& tags, int firstMoveNumber) {
     const int shift = firstMoveNumber > 1 ? firstMoveNumber - 1 : 0;
     auto orUnknown = [](const std::string& v, const char* unknown) { return v.empty() ? std::string(unknown) : v; };
     const std::string result = tags.Result.empty() ? GameResult(game) : tags.Result;
@@ -236,8 +222,7 @@ std::string WritePgn(const ChessGame& game, const PgnTags& tags, int firstMoveNu
     return out;
 }
 
-bool ReadPgn(const std::string& text, PgnGame& game, std::string& error)
-{
+bool ReadPgn(const std::string& text, PgnGame& game, std::string& error) {
     game = PgnGame{};
     PgnScanner in(text);
     ChessGame board;
@@ -276,9 +261,8 @@ bool ReadPgn(const std::string& text, PgnGame& game, std::string& error)
             return false;
         }
         if (!PlayMove(board, reading.Move)) {
-            error = board.IsRepetition()
-                        ? label + " recusado: a posição já ocorreu três vezes (" + san + ")"
-                        : label + " recusado: " + san;
+            error = board.IsRepetition() ? label + " recusado: a posição já ocorreu três vezes (" + san + ")"
+                                         : label + " recusado: " + san;
             return false;
         }
         game.Moves.push_back(reading.Move);
@@ -367,8 +351,7 @@ bool ReadPgn(const std::string& text, PgnGame& game, std::string& error)
     return true;
 }
 
-int LoadPgnGame(ChessGame& game, const PgnGame& pgn)
-{
+int LoadPgnGame(ChessGame& game, const PgnGame& pgn) {
     const ChessEvents listeners = game;
     static_cast<ChessEvents&>(game) = ChessEvents{};
     SetUpFen(game, pgn.Start);

@@ -39,10 +39,10 @@ std::string WritePgn(const ChessGame& game, const PgnTags& tags, int firstMoveNu
 // A game read from PGN text.
 struct PgnGame {
     std::vector<std::pair<std::string, std::string>> Tags;  // in the file's order
-    FenPosition Start;                  // from the FEN tag, else the initial position
-    std::vector<PlayedMove> Moves;      // the main line
-    std::vector<std::string> San;       // each move as the file wrote it
-    std::string Result;                 // the result token that ended the moves, else the Result tag, else "*"
+    FenPosition Start;                                      // from the FEN tag, else the initial position
+    std::vector<PlayedMove> Moves;                          // the main line
+    std::vector<std::string> San;                           // each move as the file wrote it
+    std::string Result;  // the result token that ended the moves, else the Result tag, else "*"
 
     // A tag's value, empty when the file has no such tag.
     std::string Tag(const std::string& name) const;

@@ -21,20 +21,15 @@ bool IsPromotionLetter(char c) { return c == 'Q' || c == 'R' || c == 'B' || c ==
 bool IsFile(char c) { return c >= 'a' && c <= 'h'; }
 bool IsRank(char c) { return c >= '1' && c <= '8'; }
 
-bool IsCastling(char piece, Square from, Square to)
-{
+bool IsCastling(char piece, Square from, Square to) {
     return Upper(piece) == 'K' && std::abs(FileOf(to) - FileOf(from)) == 2;
 }
 
-bool ReachesLastRank(char piece, Square to)
-{
-    return Upper(piece) == 'P' && (RankOf(to) == 8 || RankOf(to) == 1);
-}
+bool ReachesLastRank(char piece, Square to) { return Upper(piece) == 'P' && (RankOf(to) == 8 || RankOf(to) == 1); }
 
 // The file and/or rank that tells the move apart from the other legal moves of the same kind
 // of piece to the same square: the file when it is enough, else the rank, else both.
-std::string Disambiguation(const ChessGame& s, Square from, Square to)
-{
+std::string Disambiguation(const ChessGame& s, Square from, Square to) {
     const auto& b = s.Board();
     bool clash = false, sameFile = false, sameRank = false;
     for (int other = 1; other <= 64; ++other) {
@@ -51,8 +46,7 @@ std::string Disambiguation(const ChessGame& s, Square from, Square to)
 
 // Removes what may follow a move without changing it: check and mate marks, annotations,
 // "e.p." and blanks.
-std::string StripSuffixes(std::string_view text)
-{
+std::string StripSuffixes(std::string_view text) {
     std::string t(text);
     for (;;) {
         while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
@@ -65,8 +59,7 @@ std::string StripSuffixes(std::string_view text)
     return t.substr(start);
 }
 
-SanReading Castle(const ChessGame& s, bool kingSide)
-{
+SanReading Castle(const ChessGame& s, bool kingSide) {
     const bool white = s.WhiteToMove();
     const Square from = white ? E1 : E8;
     const Square to = kingSide ? (white ? G1 : G8) : (white ? C1 : C8);
@@ -76,8 +69,7 @@ SanReading Castle(const ChessGame& s, bool kingSide)
 
 }  // namespace
 
-std::string MoveToSan(const ChessGame& game, Square from, Square to, char promotion)
-{
+std::string MoveToSan(const ChessGame& game, Square from, Square to, char promotion) {
     const ChessGame s = ScratchGame(game);
     if (!s.IsLegalMove(from, to)) return {};
     const char piece = s.Board()[from];
@@ -107,13 +99,11 @@ std::string MoveToSan(const ChessGame& game, Square from, Square to, char promot
     return san;
 }
 
-std::string MoveToSan(const ChessGame& game, const PlayedMove& move)
-{
+std::string MoveToSan(const ChessGame& game, const PlayedMove& move) {
     return MoveToSan(game, move.From, move.To, move.Promotion);
 }
 
-SanReading SanToMove(const ChessGame& game, std::string_view san)
-{
+SanReading SanToMove(const ChessGame& game, std::string_view san) {
     const SanReading unreadable{SanStatus::Unreadable, {}};
     std::string t = StripSuffixes(san);
     if (t.empty()) return unreadable;
@@ -180,8 +170,7 @@ SanReading SanToMove(const ChessGame& game, std::string_view san)
     return found;
 }
 
-std::vector<std::string> SanMoves(const ChessGame& game)
-{
+std::vector<std::string> SanMoves(const ChessGame& game) {
     const GameRecord record = RecordOf(game);
     const MoveInfo& first = record.FirstState;
     ChessGame s = ScratchGame(first.PositionText, record.First.WhiteToMove, first.Castling, first.EnPassant);
@@ -198,8 +187,7 @@ std::vector<std::string> SanMoves(const ChessGame& game)
     return out;
 }
 
-void GetSanMoveList(const ChessGame& game, std::vector<std::string>& lines)
-{
+void GetSanMoveList(const ChessGame& game, std::vector<std::string>& lines) {
     const Moment first = FirstMoment(game);
     int moveNo = first.MoveNo;
     bool white = first.WhiteToMove;
@@ -210,8 +198,7 @@ void GetSanMoveList(const ChessGame& game, std::vector<std::string>& lines)
     }
 }
 
-std::string SanMoveText(const ChessGame& game)
-{
+std::string SanMoveText(const ChessGame& game) {
     const Moment first = FirstMoment(game);
     int moveNo = first.MoveNo;
     bool white = first.WhiteToMove;

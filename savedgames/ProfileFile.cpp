@@ -11,9 +11,7 @@ namespace velmora {
 
 namespace {
 
-bool SameName(QStringView a, QStringView b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool SameName(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 bool IsQuote(QChar c) { return c == u'"' || c == u'\''; }
 
@@ -31,11 +29,13 @@ struct Mark {
     QByteArrayView bytes;
     QStringConverter::Encoding converter;
 };
+// clang-format off
 const Mark Marks[] = {
     {ProfileFile::Encoding::Utf8, "\xEF\xBB\xBF", QStringConverter::Utf8},
     {ProfileFile::Encoding::Utf16LE, "\xFF\xFE", QStringConverter::Utf16LE},
     {ProfileFile::Encoding::Utf16BE, "\xFE\xFF", QStringConverter::Utf16BE},
 };
+// clang-format on
 
 // The text of a file's bytes: after a byte-order mark in the encoding it names, else Windows-1252.
 QString DecodeText(QByteArrayView bytes, ProfileFile::Encoding* encoding) {
@@ -149,8 +149,7 @@ void ProfileFile::SetValue(QStringView section, QStringView key, const QString& 
     if (!s) {
         Section& last = m_sections.back();
         bool anyText = last.hasHeader || !last.lines.empty() || m_sections.size() > 1;
-        if (anyText && (last.lines.empty() || !IsBlankLine(last.lines.back().raw)))
-            last.lines.push_back(Line{});
+        if (anyText && (last.lines.empty() || !IsBlankLine(last.lines.back().raw))) last.lines.push_back(Line{});
         Section fresh;
         fresh.name = section.toString();
         fresh.hasHeader = true;

@@ -46,15 +46,15 @@ public:
 
 private:
     struct Line {
-        QString raw;          // the line as read or as last written, without its line end
-        QString key;          // empty for lines that are not entries
-        QString value;        // the value as a reader sees it
+        QString raw;    // the line as read or as last written, without its line end
+        QString key;    // empty for lines that are not entries
+        QString value;  // the value as a reader sees it
         bool isEntry = false;
     };
     struct Section {
-        QString name;            // empty for the lines before the first section
+        QString name;  // empty for the lines before the first section
         bool hasHeader = false;
-        QString header;          // the header line as read or written
+        QString header;  // the header line as read or written
         std::vector<Line> lines;
     };
 

@@ -54,8 +54,9 @@ QString TooBigText() {
         .arg(MaxSavedGamesFileSize / (1024 * 1024));
 }
 QString BusyText() {
-    return QStringLiteral("O arquivo de jogos salvos está sendo usado por outra cópia do programa. "
-                          "Tente de novo em instantes.");
+    return QStringLiteral(
+        "O arquivo de jogos salvos está sendo usado por outra cópia do programa. "
+        "Tente de novo em instantes.");
 }
 
 }  // namespace
@@ -65,26 +66,29 @@ QString WriteFailureText(int errorNumber, const QString& path) {
     switch (errorNumber) {
 #ifdef ENOSPC
     case ENOSPC:
-        return QStringLiteral("Disco cheio: não há espaço para gravar o arquivo de jogos salvos %1. "
-                              "Libere espaço no disco e tente de novo.").arg(Quoted(path));
+        return QStringLiteral(
+                   "Disco cheio: não há espaço para gravar o arquivo de jogos salvos %1. "
+                   "Libere espaço no disco e tente de novo.")
+            .arg(Quoted(path));
 #endif
 #ifdef EDQUOT
     case EDQUOT:
-        return QStringLiteral("Cota de disco esgotada: não há espaço para gravar o arquivo de jogos salvos %1. "
-                              "Libere espaço e tente de novo.").arg(Quoted(path));
+        return QStringLiteral(
+                   "Cota de disco esgotada: não há espaço para gravar o arquivo de jogos salvos %1. "
+                   "Libere espaço e tente de novo.")
+            .arg(Quoted(path));
 #endif
     case EACCES:
-    case EPERM:
-        return QStringLiteral("Sem permissão para gravar na pasta %1.").arg(Quoted(folder));
+    case EPERM: return QStringLiteral("Sem permissão para gravar na pasta %1.").arg(Quoted(folder));
 #ifdef EROFS
-    case EROFS:
-        return QStringLiteral("A pasta %1 está num disco somente leitura.").arg(Quoted(folder));
+    case EROFS: return QStringLiteral("A pasta %1 está num disco somente leitura.").arg(Quoted(folder));
 #endif
-    case EIO:
-        return QStringLiteral("Erro do disco ao gravar o arquivo de jogos salvos %1.").arg(Quoted(path));
+    case EIO: return QStringLiteral("Erro do disco ao gravar o arquivo de jogos salvos %1.").arg(Quoted(path));
     case EFBIG:
-        return QStringLiteral("Não foi possível gravar o arquivo de jogos salvos %1: o arquivo ficaria "
-                              "maior do que o sistema permite.").arg(Quoted(path));
+        return QStringLiteral(
+                   "Não foi possível gravar o arquivo de jogos salvos %1: o arquivo ficaria "
+                   "maior do que o sistema permite.")
+            .arg(Quoted(path));
     default:
         return QStringLiteral("Não foi possível gravar o arquivo de jogos salvos %1: %2.")
             .arg(Quoted(path), SystemText(errorNumber));
@@ -98,10 +102,10 @@ QString SaveFolder::TempPrefix(const QString& fileName, long long pid) {
 #ifndef _WIN32
 
 struct SaveFolder::Impl {
-    QString path;          // the file's path as given, for messages
-    QByteArray name;       // the file's name inside the folder
+    QString path;     // the file's path as given, for messages
+    QByteArray name;  // the file's name inside the folder
     int dirFd = -1;
-    int lockFd = -1;       // a lock file, only where the folder itself cannot be locked
+    int lockFd = -1;  // a lock file, only where the folder itself cannot be locked
 
     ~Impl() {
         if (lockFd >= 0) ::close(lockFd);
@@ -190,8 +194,9 @@ bool SaveFolder::Lock(int waitMs, QString* error) {
             continue;
         }
         if (e != EWOULDBLOCK)
-            return Fail(error, QStringLiteral("O arquivo de jogos salvos não pôde ser travado para gravar: %1.")
-                                   .arg(SystemText(e)));
+            return Fail(
+                error,
+                QStringLiteral("O arquivo de jogos salvos não pôde ser travado para gravar: %1.").arg(SystemText(e)));
         if (waited.elapsed() >= waitMs) return Fail(error, BusyText());
         QThread::msleep(LockPollMs);
     }
@@ -374,8 +379,9 @@ bool SaveFolder::Replace(const QByteArray& bytes, QString* error) {
     if (out.write(bytes) != bytes.size() || !out.flush() || !out.commit()) {
         const QString why = out.errorString();
         out.cancelWriting();
-        return Fail(error, QStringLiteral("Não foi possível gravar o arquivo de jogos salvos %1: %2.")
-                               .arg(Quoted(d->path), why));
+        return Fail(
+            error,
+            QStringLiteral("Não foi possível gravar o arquivo de jogos salvos %1: %2.").arg(Quoted(d->path), why));
     }
     return true;
 }

@@ -83,8 +83,9 @@ QString ClashWithOtherGames(const ProfileFile& profile, int slot, const QString&
         const QString other = profile.Value(SlotSection, SlotKey(i));
         if (other.isEmpty()) continue;
         if (KeysMeet(name, other) || KeysMeet(other, name))
-            return QStringLiteral("O nome \"%1\" não pode ser usado enquanto houver um jogo salvo chamado \"%2\": "
-                                  "os dados dos dois jogos se misturariam no arquivo. Escolha outro nome.")
+            return QStringLiteral(
+                       "O nome \"%1\" não pode ser usado enquanto houver um jogo salvo chamado \"%2\": "
+                       "os dados dos dois jogos se misturariam no arquivo. Escolha outro nome.")
                 .arg(name, other);
     }
     return QString();
@@ -184,30 +185,36 @@ bool SavedGamesStore::Save(int slot, const QString& name, const SavedGame& game,
     if (slot < 0 || slot >= SlotCount) return Fail(error, QStringLiteral("Posição de jogo salvo inválida."));
     const QString problem = NameProblem(name);
     if (!problem.isEmpty()) return Fail(error, problem);
-    return ChangeProfile(m_path, m_lockWaitMs, [&](ProfileFile& p, QString* clash) {
-        *clash = ClashWithOtherGames(p, slot, name);
-        if (!clash->isEmpty()) return false;
-        p.SetValue(SlotSectionForWrite, SlotKey(slot), name);
-        p.SetValue(GameSection, name, game.stateText);
-        p.SetValue(GameSection, name + UpperNameSuffix, game.upperName);
-        p.SetValue(GameSection, name + LowerNameSuffix, game.lowerName);
-        return true;
-    }, error);
+    return ChangeProfile(
+        m_path, m_lockWaitMs,
+        [&](ProfileFile& p, QString* clash) {
+            *clash = ClashWithOtherGames(p, slot, name);
+            if (!clash->isEmpty()) return false;
+            p.SetValue(SlotSectionForWrite, SlotKey(slot), name);
+            p.SetValue(GameSection, name, game.stateText);
+            p.SetValue(GameSection, name + UpperNameSuffix, game.upperName);
+            p.SetValue(GameSection, name + LowerNameSuffix, game.lowerName);
+            return true;
+        },
+        error);
 }
 
 bool SavedGamesStore::Delete(const QString& name, bool* deleted, QString* error) {
     bool found = false;
-    bool ok = ChangeProfile(m_path, m_lockWaitMs, [&](ProfileFile& p, QString*) {
-        for (int i = 0; i < SlotCount; ++i) {
-            if (p.Contains(SlotSection, SlotKey(i)) && p.Value(SlotSection, SlotKey(i)) == name) {
-                p.Remove(SlotSection, SlotKey(i));
-                p.Remove(GameSection, name);
-                found = true;
-                return true;
+    bool ok = ChangeProfile(
+        m_path, m_lockWaitMs,
+        [&](ProfileFile& p, QString*) {
+            for (int i = 0; i < SlotCount; ++i) {
+                if (p.Contains(SlotSection, SlotKey(i)) && p.Value(SlotSection, SlotKey(i)) == name) {
+                    p.Remove(SlotSection, SlotKey(i));
+                    p.Remove(GameSection, name);
+                    found = true;
+                    return true;
+                }
             }
-        }
-        return false;
-    }, error);
+            return false;
+        },
+        error);
     if (deleted) *deleted = ok && found;
     return ok;
 }

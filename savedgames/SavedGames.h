@@ -30,8 +30,8 @@ struct GameState {
     bool computerPlaysBlack = false;
     bool whiteOnTop = false;
     bool whiteToMove = true;
-    int level = 1;          // 1 to 6
-    QString position;       // 64 characters, rank 8 first (see BoardWidget::Position)
+    int level = 1;     // 1 to 6
+    QString position;  // 64 characters, rank 8 first (see BoardWidget::Position)
 
     bool operator==(const GameState&) const = default;
 };
@@ -52,9 +52,9 @@ QString NameProblem(const QString& name);
 
 // One saved game as the file holds it.
 struct SavedGame {
-    QString stateText;   // empty when the name has no game entry
-    QString upperName;   // the upper player-name label
-    QString lowerName;   // the lower player-name label
+    QString stateText;  // empty when the name has no game entry
+    QString upperName;  // the upper player-name label
+    QString lowerName;  // the lower player-name label
 };
 
 // The saved-games file. Every call reads the file afresh (other copies of the program may have

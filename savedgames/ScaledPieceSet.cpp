@@ -21,8 +21,7 @@ QImage ScaledPieceSet(const QImage& set, int size) {
             for (int y = 0; y < P; ++y) {
                 auto* line = reinterpret_cast<QRgb*>(piece.scanLine(y));
                 const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-                for (int x = 0; x < P; ++x)
-                    line[x] = (m[x] & 0xFFFFFF) == 0xFFFFFF ? 0 : (line[x] | 0xFF000000u);
+                for (int x = 0; x < P; ++x) line[x] = (m[x] & 0xFFFFFF) == 0xFFFFFF ? 0 : (line[x] | 0xFF000000u);
             }
             const QImage small = piece.scaled(cell, cell, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                      .convertToFormat(QImage::Format_ARGB32);

@@ -3,7 +3,9 @@
 
 #include <QColor>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageReader>
 
 namespace velmora {
 
@@ -35,7 +37,15 @@ QString PictureFile(const QString& resourcePath) {
 QImage LoadPictureImage(const QString& resourcePath) {
     const QString file = PictureFile(resourcePath);
     QImage picture;
-    if (QFile::exists(file)) picture.load(file);
+    if (QFile::exists(file)) {
+        // Read in the format the name gives, without letting every image plugin guess it from
+        // the contents: that loads all of them, and the libraries behind them, at start-up.
+        // Each picture is asked for once, so it stays out of the pixmap cache, whose clean-up
+        // timer would wake the idle program, and goes when its window no longer shows it.
+        QImageReader reader(file, QFileInfo(file).suffix().toLatin1());
+        reader.setAutoDetectImageFormat(false);
+        picture = reader.read();
+    }
     if (!picture.isNull() && file != resourcePath) picture.setDevicePixelRatio(kDenseRatio);
     return picture;
 }

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     int depthAt = int(args.indexOf("depth"));
     board->SetSearchDepth(depthAt >= 0 && depthAt + 1 < args.size() ? args[depthAt + 1].toInt() : 3);
     board->Events().OnLegalMove = [&](Square from, Square to) {
-        status->setText(QString("%1-%2").arg(QString::fromStdString(SquareName(from)), QString::fromStdString(SquareName(to))));
+        status->setText(
+            QString("%1-%2").arg(QString::fromStdString(SquareName(from)), QString::fromStdString(SquareName(to))));
     };
     board->Events().OnIllegalMove = [&](Square) { status->setText("Não permitido!"); };
     board->Events().OnMate = [&](Square, Square) { status->setText("Xeque Mate!"); };

@@ -45,7 +45,7 @@ bool ReadNumber(std::istringstream& in, long long& value) {
 }
 
 bool IsGoKeyword(const std::string& t) {
-    static const char* const keys[] = {"searchmoves", "ponder", "wtime", "btime", "winc", "binc", "movestogo",
+    static const char* const keys[] = {"searchmoves", "ponder", "wtime", "btime",    "winc",     "binc", "movestogo",
                                        "depth",       "nodes",  "mate",  "movetime", "infinite", "perft"};
     for (const char* k : keys)
         if (t == k) return true;
@@ -70,9 +70,7 @@ void Advance(ChessEngine& board, const Move& m) {
 }  // namespace
 
 UciEngine::UciEngine(std::ostream& out)
-    : m_out(out),
-      m_engine(std::make_unique<ChessEngine>()),
-      m_board(std::make_unique<ChessEngine>()),
+    : m_out(out), m_engine(std::make_unique<ChessEngine>()), m_board(std::make_unique<ChessEngine>()),
       m_lineBoard(std::make_unique<ChessEngine>()) {
     ParseFen(StartFen, m_position);
 }
@@ -178,11 +176,11 @@ bool UciEngine::FindMove(const std::string& text, Move& move) {
     int promote = -1;
     if (text.size() == 5) {
         switch (std::tolower(static_cast<unsigned char>(text[4]))) {
-            case 'n': promote = ChessEngine::Knight; break;
-            case 'b': promote = ChessEngine::Bishop; break;
-            case 'r': promote = ChessEngine::Rook; break;
-            case 'q': promote = ChessEngine::Queen; break;
-            default: return false;
+        case 'n': promote = ChessEngine::Knight; break;
+        case 'b': promote = ChessEngine::Bishop; break;
+        case 'r': promote = ChessEngine::Rook; break;
+        case 'q': promote = ChessEngine::Queen; break;
+        default: return false;
         }
     }
     for (const Move& m : m_board->LegalMoves()) {
@@ -297,7 +295,8 @@ void UciEngine::Go(std::istringstream& in) {
                 const std::string& text = tokens[++i];
                 Move m;
                 if (!FindMove(text, m)) Send("info string searchmoves: " + text + " is not a legal move, ignored");
-                else if (std::find(searchMoves.begin(), searchMoves.end(), m) == searchMoves.end()) searchMoves.push_back(m);
+                else if (std::find(searchMoves.begin(), searchMoves.end(), m) == searchMoves.end())
+                    searchMoves.push_back(m);
             }
         } else if (t == "perft") {
             if (i + 1 >= tokens.size() || !ParseInteger(tokens[i + 1], value)) {
@@ -412,9 +411,9 @@ void UciEngine::SearchThread(int depth, bool infinite, long long limitMs, std::v
             haveBest = true;
             const long long ms = ElapsedMs(start);
             std::string info = "info depth " + std::to_string(it.Depth) + " score " + ScoreText(it.Score, it.Pv) +
-                               " nodes " + std::to_string(it.Nodes) +
-                               " nps " + std::to_string(it.Nodes * 1000 / std::uint64_t(std::max(ms, 1LL))) +
-                               " time " + std::to_string(ms) + " pv";
+                               " nodes " + std::to_string(it.Nodes) + " nps " +
+                               std::to_string(it.Nodes * 1000 / std::uint64_t(std::max(ms, 1LL))) + " time " +
+                               std::to_string(ms) + " pv";
             for (const auto& m : it.Pv) {
                 info += ' ';
                 info += MoveText(m);

@@ -55,11 +55,11 @@ private:
     int m_defaultDepth = 8;
 
     std::thread m_thread;
-    Task m_task = Task::None;        // what m_thread does; this thread only
+    Task m_task = Task::None;  // what m_thread does; this thread only
     std::atomic<bool> m_stop{false};
-    std::mutex m_mutex;              // guards setting m_stop and m_infinite
+    std::mutex m_mutex;  // guards setting m_stop and m_infinite
     std::condition_variable m_cv;
-    bool m_infinite = false;         // the running search waits for "stop" before answering
+    bool m_infinite = false;  // the running search waits for "stop" before answering
 };
 
 }  // namespace velmora

@@ -2,8 +2,8 @@
 // targets, the flipped view and the promotion question.
 #include "BoardTestUtil.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,5 @@
-// BoardEngineTest.cpp - the board and its engine thread: replies, halts, a new game during a search, the custom engine, destruction.
+// BoardEngineTest.cpp - the board and its engine thread: replies, halts, a new game during a search, the custom engine,
+// destruction.
 #include "BoardTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,7 @@ TEST(BoardEngine, ChangingTheGameDuringASearchPlaysNoStaleMove) {
         std::function<void(BoardWidget&)> change;
         bool initial;  // the change sets up the initial position
     };
+    // clang-format off
     const Case cases[] = {
         {"NewGame", [](BoardWidget& b) { b.NewGame(); }, true},
         {"ResetGame", [](BoardWidget& b) { b.ResetGame(); }, true},
@@ -70,6 +72,7 @@ TEST(BoardEngine, ChangingTheGameDuringASearchPlaysNoStaleMove) {
         {"WhiteToMove", [](BoardWidget& b) { b.SetWhiteToMove(true); }, false},
         {"StepBack", [](BoardWidget& b) { b.StepBack(); }, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Host host;

@@ -1,10 +1,10 @@
 // BoardInputTest.cpp - dragging pieces with synthetic mouse events, the corner resize, and the slide of a move.
 #include "BoardTestUtil.h"
 
+#include <gtest/gtest.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <vector>
 
@@ -66,12 +66,13 @@ TEST_F(DragTest, DropsAcceptedOnlyOnLegalSquaresOrTheOrigin) {
     struct Case {
         const char* name;
         Square from;
-        Square to;            // None: released off the board
+        Square to;  // None: released off the board
         Qt::MouseButton button;
         bool escape;
         bool played;
         bool illegalRaised;
     };
+    // clang-format off
     const Case cases[] = {
         {"legal drop", E2, E4, Qt::LeftButton, false, true, false},
         {"any button", G1, F3, Qt::RightButton, false, true, false},
@@ -81,6 +82,7 @@ TEST_F(DragTest, DropsAcceptedOnlyOnLegalSquaresOrTheOrigin) {
         {"off the board", E2, None, Qt::LeftButton, false, false, true},
         {"escape", E2, E4, Qt::LeftButton, true, false, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BoardWidget* b = host.board;
@@ -169,8 +171,8 @@ TEST_F(DragTest, DragWhoseReleaseWasLostEndsAtTheNextMouseEvent) {
     };
     struct Case {
         const char* name;
-        bool lifted;    // the piece was lifted before the release was lost
-        bool byPress;   // a new press comes next (else a move without the button)
+        bool lifted;   // the piece was lifted before the release was lost
+        bool byPress;  // a new press comes next (else a move without the button)
     };
     for (Case c : {Case{"lifted, then a move", true, false}, Case{"lifted, then a press", true, true},
                    Case{"pressed only, then a press", false, true}}) {
@@ -237,11 +239,13 @@ TEST_F(DragTest, HidingOrDisablingTheBoardEndsAHeldDrag) {
         const char* name;
         std::function<void(BoardWidget&, bool on)> toggle;
     };
+    // clang-format off
     const Case cases[] = {
         {"hidden", [](BoardWidget& b, bool on) { b.setVisible(on); }},
         {"disabled", [](BoardWidget& b, bool on) { b.setEnabled(on); }},
         {"window disabled", [](BoardWidget& b, bool on) { b.window()->setEnabled(on); }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BoardWidget* b = host.board;
@@ -294,7 +298,10 @@ TEST(BoardResize, CornerDragResizesWithinTheLimits) {
     EXPECT_EQ(b->width(), before);
     QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, corner);
 
-    struct Case { QPoint to; int n; };
+    struct Case {
+        QPoint to;
+        int n;
+    };
     for (Case c : {Case{QPoint(700, 650), 700}, Case{QPoint(50, 40), 100}, Case{QPoint(1500, 20), 1000}}) {
         dragCorner(c.to);
         EXPECT_EQ(b->width(), side(c.n)) << c.to.x() << "," << c.to.y();

@@ -1,9 +1,9 @@
 // BoardPaintTest.cpp - the board's properties, geometry and painting, checked on rendered pixels.
 #include "BoardTestUtil.h"
 
+#include <gtest/gtest.h>
 #include <QEvent>
 #include <QPaintEvent>
-#include <gtest/gtest.h>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -57,7 +57,9 @@ TEST(BoardProperties, DefaultsOfANewBoard) {
 
 TEST(BoardProperties, ClampsAndReadOnlyValues) {
     BoardWidget b;
-    struct Depth { int in, out; };
+    struct Depth {
+        int in, out;
+    };
     for (Depth d : {Depth{0, 1}, Depth{12, 8}, Depth{5, 5}, Depth{-3, 1}}) {
         b.SetSearchDepth(d.in);
         EXPECT_EQ(b.SearchDepth(), d.out) << d.in;
@@ -105,7 +107,9 @@ TEST(BoardProperties, CustomPieceSetAcceptance) {
 }
 
 TEST(BoardGeometry, SquareSizeFollowsTheMeanOfWidthAndHeight) {
-    struct Case { int w, h, square, side; };
+    struct Case {
+        int w, h, square, side;
+    };
     for (Case c : {Case{456, 456, 51, 456}, Case{300, 456, 41, 376}, Case{368, 368, 40, 368}, Case{20, 20, 1, 56}}) {
         BoardWidget b;
         b.resize(c.w, c.h);
@@ -125,7 +129,11 @@ TEST(BoardGeometry, SquareSizeFollowsTheMeanOfWidthAndHeight) {
 
 TEST(BoardGeometry, SquareMappingInBothOrientations) {
     BoardWidget b;  // border 24, squares 40
-    struct Case { bool whiteOnTop; int x, y; Square sq; };
+    struct Case {
+        bool whiteOnTop;
+        int x, y;
+        Square sq;
+    };
     for (Case c : {Case{false, 25, 25, A8}, Case{false, 24 + 7 * 40, 24 + 7 * 40, H1}, Case{false, 24 + 319, 30, H8},
                    Case{false, 24 + 320, 30, None}, Case{false, 23, 30, None}, Case{false, 30, 24 + 320, None},
                    Case{true, 25, 25, H1}, Case{true, 24 + 319, 24 + 319, A8}, Case{true, 24 + 319, 30, A1},
@@ -138,7 +146,10 @@ TEST(BoardGeometry, SquareMappingInBothOrientations) {
             EXPECT_EQ(b.SquareAt(o.x() + 39, o.y() + 39), c.sq);
         }
     }
-    struct Light { Square sq; bool light; };
+    struct Light {
+        Square sq;
+        bool light;
+    };
     for (Light l : {Light{A8, true}, Light{H1, true}, Light{B8, false}, Light{A7, false}, Light{E4, true}})
         EXPECT_EQ(BoardWidget::IsLightSquare(l.sq), l.light) << int(l.sq);
 
@@ -152,7 +163,9 @@ TEST(BoardGeometry, SquareMappingInBothOrientations) {
 }
 
 TEST(BoardPainting, PiecesSitCentredAndMaskWhiteIsTransparent) {
-    struct Case { int square, offset; };
+    struct Case {
+        int square, offset;
+    };
     for (Case c : {Case{51, 5}, Case{40, 0}, Case{31, -4}}) {
         BoardWidget b;
         b.SetCustomPieceSet(TestPieceSet(40));
@@ -267,7 +280,8 @@ TEST(BoardPainting, FrameAndGridLines) {
     b.SetLineStyle(QPen(Qt::red, 1));
     const int B = 24, S = 40, W = 368;
     QImage img = Render(b);
-    for (QPoint p : {QPoint(0, 0), QPoint(W - 1, W - 1), QPoint(B - 1, B - 1), QPoint(W - B, W - B), QPoint(B - 1, 200)})
+    for (QPoint p :
+         {QPoint(0, 0), QPoint(W - 1, W - 1), QPoint(B - 1, B - 1), QPoint(W - B, W - B), QPoint(B - 1, 200)})
         EXPECT_EQ(At(img, p), QColor(Qt::red)) << p.x() << "," << p.y();
     EXPECT_EQ(At(img, 1, 1), QColor(Qt::black));
     EXPECT_NE(At(img, B + S, B + S / 2), QColor(Qt::red)) << "no grid lines by default";
@@ -301,8 +315,7 @@ TEST(BoardPainting, MovesAndStepsRepaintOnlyTheirSquaresAndLeaveNoMarks) {
     };
     const std::string castling = Pieces({{E1, 'K'}, {H1, 'R'}, {E8, 'k'}});
     const std::string enPassant = Pieces({{E1, 'K'}, {E5, 'P'}, {D7, 'p'}, {E8, 'k'}});
-    for (const Case& c : {Case{"pawn", "init", E2, E4, {E2, E4}},
-                          Case{"castling", castling, E1, G1, {E1, G1, H1, F1}},
+    for (const Case& c : {Case{"pawn", "init", E2, E4, {E2, E4}}, Case{"castling", castling, E1, G1, {E1, G1, H1, F1}},
                           Case{"promotion", Pieces({{E1, 'K'}, {A7, 'P'}, {H8, 'k'}}), A7, A8, {A7, A8}}}) {
         SCOPED_TRACE(c.name);
         Host host;

@@ -2,11 +2,11 @@
 // saved games live in a temporary folder, so no test ever touches the user's own files.
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>

@@ -1,10 +1,11 @@
 // DialogsTest.cpp - the save and open dialogs driven offscreen against a real main board.
 #include "BoardWidget.h"
-#include "SavedGames.h"
-#include "OpenGameDialog.h"
 #include "MessageBox.h"
+#include "OpenGameDialog.h"
 #include "SaveGameDialog.h"
+#include "SavedGames.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
@@ -113,9 +113,12 @@ public:
     }
 
     BoardWidget* board = nullptr;
-    QLabel* upperName = nullptr; QLabel* lowerName = nullptr;
-    QLabel* upperSeat = nullptr; QLabel* lowerSeat = nullptr;
-    QLabel* upperEmblem = nullptr; QLabel* lowerEmblem = nullptr;
+    QLabel* upperName = nullptr;
+    QLabel* lowerName = nullptr;
+    QLabel* upperSeat = nullptr;
+    QLabel* lowerSeat = nullptr;
+    QLabel* upperEmblem = nullptr;
+    QLabel* lowerEmblem = nullptr;
     QPixmap whiteEmblem, blackEmblem;
     QListWidget* moveList = nullptr;
     int* level = nullptr;
@@ -127,7 +130,8 @@ protected:
     void SetUp() override {
         mainWindow.setGeometry(100, 80, 799, 600);
         board = new BoardWidget(&mainWindow);
-        for (QLabel** l : {&host.upperName, &host.lowerName, &host.upperSeat, &host.lowerSeat, &host.upperEmblem, &host.lowerEmblem})
+        for (QLabel** l :
+             {&host.upperName, &host.lowerName, &host.upperSeat, &host.lowerSeat, &host.upperEmblem, &host.lowerEmblem})
             *l = new QLabel(&mainWindow);
         moves = new QListWidget(&mainWindow);
         moves->addItems({"1. e2-e4", "1. ... e7-e5"});
@@ -168,7 +172,8 @@ protected:
     // Centred as the program does it: the two centres agree to the pixel, rounding down.
     static bool CentredOn(const QWidget& w, const QWidget& on) {
         const QRect m = on.frameGeometry(), o = w.frameGeometry();
-        return o.topLeft() == QPoint(m.left() + m.width() / 2 - o.width() / 2, m.top() + m.height() / 2 - o.height() / 2);
+        return o.topLeft() ==
+               QPoint(m.left() + m.width() / 2 - o.width() / 2, m.top() + m.height() / 2 - o.height() / 2);
     }
     static bool SameImage(const QLabel* label, const QPixmap& pixmap) {
         return label->pixmap().toImage() == pixmap.toImage();
@@ -207,8 +212,8 @@ TEST_F(SavedGamesDialogs, SaveOffersANameAndStoresTheGame) {
     EXPECT_TRUE(CentredOn(dlg, mainWindow));
 
     ModalAnswerer answers;
-    answers.Dismiss();              // first offer, cancelled: nothing written, dialog stays
-    answers.Type("Game5");          // the fourth "Vazio" line is slot 4
+    answers.Dismiss();      // first offer, cancelled: nothing written, dialog stays
+    answers.Type("Game5");  // the fourth "Vazio" line is slot 4
     Select(dlg.slotList, 4);
     const QByteArray before = FileBytes();
     QTest::mouseClick(dlg.saveButton, Qt::LeftButton);
@@ -264,7 +269,8 @@ TEST_F(SavedGamesDialogs, SaveRefusesWhatItCannotStoreAndStaysOpen) {
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(FileBytes(), before);
     ASSERT_EQ(answers.Seen().size(), 6);
-    EXPECT_TRUE(answers.Seen()[5].startsWith(QString::fromUtf8("O jogo não foi salvo."))) << answers.Seen()[5].toStdString();
+    EXPECT_TRUE(answers.Seen()[5].startsWith(QString::fromUtf8("O jogo não foi salvo.")))
+        << answers.Seen()[5].toStdString();
     EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join("; ").toStdString();
 
     QTest::mouseClick(dlg.cancelButton, Qt::LeftButton);
@@ -301,8 +307,8 @@ TEST_F(SavedGamesDialogs, OpenRestoresTheStoredGame) {
         int level;
         const char *up, *down, *cpuUp, *cpuDown;
     } cases[] = {
-        {0, "r bqkbnrpppp ppp  n         p     B P        N  PPPP PPPRNBQK  R", false, true, false, false, 3,
-         "Você", "Computador", "CPU", ""},
+        {0, "r bqkbnrpppp ppp  n         p     B P        N  PPPP PPPRNBQK  R", false, true, false, false, 3, "Você",
+         "Computador", "CPU", ""},
         {1, "k" + QString(53, ' ') + "r     K  R", true, true, true, true, 6, "CPU branca", "CPU preta", "CPU", "CPU"},
         {2, QString("    k   ") + QString(40, ' ') + "    P       K   ", true, false, true, true, 5, "Júlio",
          "Conceição", "CPU", ""},
@@ -357,8 +363,9 @@ TEST_F(SavedGamesDialogs, OpenedGameContinuesWithTheSideToMove) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.computerBlack);
         QFile::remove(path);
-        ASSERT_TRUE(SavedGamesStore(path).Save(0, "Preto joga", SavedGame{GameStateText(GameState{
-            false, c.computerBlack, false, false, 1, AfterE4}), "A", "B"}));
+        ASSERT_TRUE(SavedGamesStore(path).Save(
+            0, "Preto joga",
+            SavedGame{GameStateText(GameState{false, c.computerBlack, false, false, 1, AfterE4}), "A", "B"}));
         board->NewGame();
         OpenGameDialog dlg(host, &mainWindow);
         dlg.Store() = SavedGamesStore(path);

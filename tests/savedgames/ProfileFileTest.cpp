@@ -16,6 +16,7 @@ struct ReadCase {
 
 TEST(ProfileFileTest, ReadsAsWindowsDoes) {
     const QString none = "<none>";
+    // clang-format off
     const ReadCase cases[] = {
         {"crlf", "[Save]\r\nGame0=Um\r\n", "Save", "Game0", "Um"},
         {"lf only", "[Save]\nGame0=Um\n", "Save", "Game0", "Um"},
@@ -38,6 +39,7 @@ TEST(ProfileFileTest, ReadsAsWindowsDoes) {
          QString::fromUtf8("Conceição")},
         {"empty file", "", "S", "k", none},
     };
+    // clang-format on
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
         ProfileFile f = ProfileFile::FromBytes(c.file);
@@ -52,7 +54,9 @@ TEST(ProfileFileTest, ReadsAsWindowsDoes) {
 }
 
 TEST(ProfileFileTest, ValuesSurviveWriteAndRead) {
-    const struct { QString written, readBack; } cases[] = {
+    const struct {
+        QString written, readBack;
+    } cases[] = {
         {"simples", "simples"},
         {" blank before", " blank before"},
         {"blank after  ", "blank after  "},
@@ -89,22 +93,21 @@ TEST(ProfileFileTest, ChangesKeepEverythingElseByteForByte) {
     ProfileFile f = ProfileFile::FromBytes(original);
     EXPECT_EQ(f.ToBytes(), original);
 
-    f.SetValue(u"Save", u"Game0", "Dois");    // existing key: its spelling stays
-    f.SetValue(u"Save", u"Game1", "Tres");    // new key: after the section's last line of text
-    f.SetValue(u"Game", u"Dois", "x");        // new section: at the end, after a blank line
+    f.SetValue(u"Save", u"Game0", "Dois");  // existing key: its spelling stays
+    f.SetValue(u"Save", u"Game1", "Tres");  // new key: after the section's last line of text
+    f.SetValue(u"Game", u"Dois", "x");      // new section: at the end, after a blank line
     f.Remove(u"outro", u"chave");
-    EXPECT_EQ(f.ToBytes(),
-              QByteArray("; comentario\r\n"
-                         "solto\r\n"
-                         "[Outro]\r\n"
-                         "\r\n"
-                         "[save]\r\n"
-                         "GAME0=Dois\r\n"
-                         "linha sem igual\r\n"
-                         "Game1=Tres\r\n"
-                         "\r\n"
-                         "[Game]\r\n"
-                         "Dois=x\r\n"));
+    EXPECT_EQ(f.ToBytes(), QByteArray("; comentario\r\n"
+                                      "solto\r\n"
+                                      "[Outro]\r\n"
+                                      "\r\n"
+                                      "[save]\r\n"
+                                      "GAME0=Dois\r\n"
+                                      "linha sem igual\r\n"
+                                      "Game1=Tres\r\n"
+                                      "\r\n"
+                                      "[Game]\r\n"
+                                      "Dois=x\r\n"));
 
     ProfileFile fresh;
     fresh.SetValue(u"save", u"Game3", QString::fromUtf8("Júlio"));

@@ -4,22 +4,22 @@
 #include "SaveFileAccess.h"
 #include "SavedGames.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
-#include <functional>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <functional>
 
 using namespace velmora;
 
@@ -265,8 +265,7 @@ TEST(SaveFileAccessTest, FullDiskSaysTheDiskIsFull) {
         QFile filler(dir.filePath("enchimento"));
         ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size()) {
-        }
+        while (filler.write(block) == block.size()) {}
     }
     EXPECT_FALSE(store.Save(1, "Novo", Game, &error));
     EXPECT_TRUE(error.startsWith("Disco cheio")) << error.toStdString();

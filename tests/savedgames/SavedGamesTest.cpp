@@ -3,15 +3,15 @@
 #include "SavedGames.h"
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <csignal>
 #include <memory>
-#include <sys/resource.h>
 #include <thread>
 
 using namespace velmora;
@@ -82,11 +82,13 @@ TEST(GameStateTextTest, DamagedTextsOpenNothing) {
     twoWhiteKings[0] = 'K';
     QString foreign = Initial;
     foreign[20] = 'x';
+    // clang-format off
     const QString cases[] = {
         "", "T", "TFFT", "tfft3" + Initial, "XFFT3" + Initial, "TFFY3" + Initial, "TFFT0" + Initial,
         "TFFT7" + Initial, "TFFTa" + Initial, "TFFT3" + Initial + "p", "TFFT3" + foreign,
         "TFFT3" + noKings, "TFFT3" + twoWhiteKings, "TFFT3",
     };
+    // clang-format on
     for (const QString& text : cases) EXPECT_FALSE(ParseGameStateText(text)) << text.toStdString();
 }
 
@@ -150,10 +152,14 @@ TEST(SavedGamesStoreTest, OpensAFileWrittenByWindows) {
     expected[5] = "Sem jogo";
     EXPECT_EQ(Slots(store), expected);
 
-    const struct { QString name; GameState state; const char* upper; const char* lower; } games[] = {
+    const struct {
+        QString name;
+        GameState state;
+        const char* upper;
+        const char* lower;
+    } games[] = {
         {"Abertura italiana",
-         State(false, true, false, false, 3,
-               "r bqkbnrpppp ppp  n         p     B P        N  PPPP PPPRNBQK  R"),
+         State(false, true, false, false, 3, "r bqkbnrpppp ppp  n         p     B P        N  PPPP PPPRNBQK  R"),
          "Você", "Computador"},
         {"Final de torre", State(true, true, true, true, 6, "k" + QString(53, ' ') + "r     K  R"), "CPU branca",
          "CPU preta"},
@@ -174,10 +180,10 @@ TEST(SavedGamesStoreTest, OpensAFileWrittenByWindows) {
     EXPECT_EQ(none.stateText, "");
 
     // A save changes only its own lines; everything Windows wrote stays as it was.
-    ASSERT_TRUE(store.Save(1, "Nova", SavedGame{GameStateText(State(false, false, false, true, 1, Initial)), "A", "B"}));
+    ASSERT_TRUE(
+        store.Save(1, "Nova", SavedGame{GameStateText(State(false, false, false, true, 1, Initial)), "A", "B"}));
     const QByteArray after = ReadBytes(path);
-    for (const QByteArray& line : original.split('\n'))
-        EXPECT_TRUE(after.contains(line + '\n')) << line.toStdString();
+    for (const QByteArray& line : original.split('\n')) EXPECT_TRUE(after.contains(line + '\n')) << line.toStdString();
     expected[1] = "Nova";
     EXPECT_EQ(Slots(store), expected);
 }
@@ -203,7 +209,7 @@ TEST(SavedGamesStoreTest, SlotsThatShareANameShareOneGame) {
     expected[4] = "Treino";
     EXPECT_EQ(Slots(store), expected);
     ASSERT_TRUE(store.Game("Treino", game));
-    EXPECT_EQ(game.stateText, "");  // the other slot now opens nothing
+    EXPECT_EQ(game.stateText, "");     // the other slot now opens nothing
     EXPECT_EQ(game.upperName, "Bia");  // the names stay behind
     EXPECT_EQ(game.lowerName, "Caio");
 
@@ -337,17 +343,17 @@ TEST(SavedGamesStoreTest, NamesWhoseKeysWouldMixAreRefused) {
     ASSERT_TRUE(store.Save(0, "Partida", SavedGame{state, "Ana", "CPU"}));
     ASSERT_TRUE(store.Save(5, "TreinoN2", SavedGame{state, "Bia", "Caio"}));
 
-    const struct { int slot; const char* name; bool refused; } cases[] = {
-        {1, "PartidaN1", true},
-        {1, "partidan2", true},   // keys are compared without regard to case
-        {1, "Treino", true},      // its "N2" key is another game's name
-        {1, "TREINON2N1", true},
-        {1, "PartidaN3", false},
-        {1, "PartidaN1x", false},
-        {1, "N1", false},
-        {2, "TreinoN2", false},   // the same game in a second slot
-        {0, "PartidaN1", false},  // replaces the only slot that held "Partida"
-        {1, "Partida", true},     // now its "N1" key is that game's name
+    const struct {
+        int slot;
+        const char* name;
+        bool refused;
+    } cases[] = {
+        {1, "PartidaN1", true},  {1, "partidan2", true},  // keys are compared without regard to case
+        {1, "Treino", true},                              // its "N2" key is another game's name
+        {1, "TREINON2N1", true}, {1, "PartidaN3", false}, {1, "PartidaN1x", false},
+        {1, "N1", false},        {2, "TreinoN2", false},  // the same game in a second slot
+        {0, "PartidaN1", false},                          // replaces the only slot that held "Partida"
+        {1, "Partida", true},                             // now its "N1" key is that game's name
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,7 +380,11 @@ TEST(SavedGamesStoreTest, FilesKeepTheirEncoding) {
     QTemporaryDir dir;
     const QString text = QString::fromUtf8("[Save]\r\nGame0=Ação\r\n\r\n[Game]\r\nAção=FTFT2") + Initial +
                          QString::fromUtf8("\r\nAçãoN1=Júlio\r\n");
-    const struct { const char* name; QByteArray mark; QStringConverter::Encoding encoding; } cases[] = {
+    const struct {
+        const char* name;
+        QByteArray mark;
+        QStringConverter::Encoding encoding;
+    } cases[] = {
         {"UTF-8", "\xEF\xBB\xBF", QStringConverter::Utf8},
         {"UTF-16 LE", "\xFF\xFE", QStringConverter::Utf16LE},
         {"UTF-16 BE", "\xFE\xFF", QStringConverter::Utf16BE},

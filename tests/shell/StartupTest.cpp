@@ -140,7 +140,7 @@ TEST_F(ShellTest, DragStripsIncludeTheirEdges) {
 
 TEST_F(ShellTest, ProgramStartShowsTheSplashThenTheNewGameDialogAndSairEndsWithoutSaving) {
     WatchWrites();
-    bool splashSeen = false;
+    bool splashSeen = false, windowsBeforeSplash = false;
     QString splashVersion;
     // The splash is up while the program waits; look at it from inside the wait.
     QTimer probe;
@@ -148,6 +148,10 @@ TEST_F(ShellTest, ProgramStartShowsTheSplashThenTheNewGameDialogAndSairEndsWitho
     QObject::connect(&probe, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* splash = qobject_cast<SplashWindow*>(w); splash && splash->isVisible()) {
+                // The splash comes first: the windows (settings, pictures, engine) only after it.
+                if (!splashSeen)
+                    for (QWidget* other : QApplication::topLevelWidgets())
+                        if (qobject_cast<MainWindow*>(other)) windowsBeforeSplash = true;
                 splashSeen = true;
                 splashVersion = splash->versionLabel->text();
             }
@@ -169,6 +173,7 @@ TEST_F(ShellTest, ProgramStartShowsTheSplashThenTheNewGameDialogAndSairEndsWitho
     probe.stop();
     EXPECT_EQ(code, 1);
     EXPECT_TRUE(splashSeen);
+    EXPECT_FALSE(windowsBeforeSplash);
     EXPECT_EQ(splashVersion, "5.8.6.0");
     EXPECT_TRUE(mainVisible);
     EXPECT_TRUE(splashGone);

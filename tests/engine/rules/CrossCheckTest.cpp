@@ -30,8 +30,7 @@ struct Gen {
     static bool Own(char c, bool w) { return w ? IsWhite(c) : IsBlack(c); }
 
     // Does a piece of colour byWhite attack (f, r) on board s?
-    static bool Attacked(const std::string& s, int f, int r, bool byWhite)
-    {
+    static bool Attacked(const std::string& s, int f, int r, bool byWhite) {
         for (int pf = 1; pf <= 8; ++pf)
             for (int pr = 1; pr <= 8; ++pr) {
                 const char c = s[std::size_t(Idx(pf, pr))];
@@ -75,15 +74,13 @@ struct Gen {
         return false;
     }
 
-    static bool KingSafe(const std::string& s, bool w)
-    {
+    static bool KingSafe(const std::string& s, bool w) {
         const std::size_t k = s.find(w ? 'K' : 'k');
         if (k == std::string::npos) return true;
         return !Attacked(s, int(k % 8) + 1, 8 - int(k / 8), !w);
     }
 
-    std::set<std::pair<int, int>> Moves() const
-    {
+    std::set<std::pair<int, int>> Moves() const {
         std::set<std::pair<int, int>> out;
         auto add = [&](int f, int r, int tf, int tr) {
             std::string s = b;
@@ -109,7 +106,8 @@ struct Gen {
                         if ((t != ' ' && !Own(t, white)) || Idx(f + df, r + d) + 1 == ep) add(f, r, f + df, r + d);
                     }
                 } else if (k == 'N' || k == 'K') {
-                    static const int kn[8][2] = {{1, 2}, {2, 1}, {-1, 2}, {-2, 1}, {1, -2}, {2, -1}, {-1, -2}, {-2, -1}};
+                    static const int kn[8][2] = {{1, 2},  {2, 1},  {-1, 2},  {-2, 1},
+                                                 {1, -2}, {2, -1}, {-1, -2}, {-2, -1}};
                     static const int kg[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
                     for (const auto& j : (k == 'N' ? kn : kg))
                         if (target(f + j[0], r + j[1])) add(f, r, f + j[0], r + j[1]);
@@ -133,18 +131,17 @@ struct Gen {
         const CastleSet queenSide = CastleBit(white ? WhiteQueenSide : BlackQueenSide);
         auto safe = [&](int f) { return !Attacked(b, f, r, !white); };
         if (At(5, r) == king) {
-            if ((castling & kingSide) && At(8, r) == rook && At(6, r) == ' ' && At(7, r) == ' ' && safe(5) &&
-                safe(6) && safe(7))
+            if ((castling & kingSide) && At(8, r) == rook && At(6, r) == ' ' && At(7, r) == ' ' && safe(5) && safe(6) &&
+                safe(7))
                 out.insert({Idx(5, r) + 1, Idx(7, r) + 1});
-            if ((castling & queenSide) && At(1, r) == rook && At(2, r) == ' ' && At(3, r) == ' ' &&
-                At(4, r) == ' ' && safe(5) && safe(4) && safe(3))
+            if ((castling & queenSide) && At(1, r) == rook && At(2, r) == ' ' && At(3, r) == ' ' && At(4, r) == ' ' &&
+                safe(5) && safe(4) && safe(3))
                 out.insert({Idx(5, r) + 1, Idx(3, r) + 1});
         }
         return out;
     }
 
-    Gen After(int from, int to) const
-    {
+    Gen After(int from, int to) const {
         Gen n = *this;
         const int ff = (from - 1) % 8 + 1, fr = 8 - (from - 1) / 8, tf = (to - 1) % 8 + 1, tr = 8 - (to - 1) / 8;
         const char c = b[std::size_t(from - 1)];
@@ -175,8 +172,7 @@ struct Gen {
     }
 };
 
-std::set<std::pair<int, int>> ModelMoves(const ChessGame& g)
-{
+std::set<std::pair<int, int>> ModelMoves(const ChessGame& g) {
     std::set<std::pair<int, int>> out;
     for (int f = 1; f <= 64; ++f)
         for (int t = 1; t <= 64; ++t)
@@ -186,8 +182,7 @@ std::set<std::pair<int, int>> ModelMoves(const ChessGame& g)
 
 // Walks the tree to the given depth by playing each move and stepping back, comparing the
 // accepted moves at every node and the state after every move.
-void Walk(ChessGame& g, const Gen& gen, int depth, const std::string& path)
-{
+void Walk(ChessGame& g, const Gen& gen, int depth, const std::string& path) {
     const auto moves = gen.Moves();
     ASSERT_EQ(ModelMoves(g), moves) << "after" << path;
     EXPECT_EQ(g.HasLegalMove(), !moves.empty()) << "after" << path;
@@ -218,6 +213,7 @@ struct CrossCase {
 
 void PrintTo(const CrossCase& c, std::ostream* os) { *os << c.name; }
 
+// clang-format off
 const CrossCase crossCases[] = {
     {"initial", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", true, AllCastling, None},
     {"castling, pins and en passant", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R", true, AllCastling,
@@ -229,11 +225,11 @@ const CrossCase crossCases[] = {
     {"black takes en passant", "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR", false, AllCastling, E3},
     {"in check", "4k3/8/8/8/1b6/8/8/RN2K2R", true, AllCastling, None},
 };
+// clang-format on
 
 class CrossCheck : public testing::TestWithParam<CrossCase> {};
 
-TEST_P(CrossCheck, SameMovesAndPositionsAsAnIndependentGenerator)
-{
+TEST_P(CrossCheck, SameMovesAndPositionsAsAnIndependentGenerator) {
     const CrossCase& c = GetParam();
     ChessGame g;
     Arrange(g, c.diagram, c.white, c.castling, c.enPassant);
@@ -243,8 +239,7 @@ TEST_P(CrossCheck, SameMovesAndPositionsAsAnIndependentGenerator)
 
 INSTANTIATE_TEST_SUITE_P(Rules, CrossCheck, testing::ValuesIn(crossCases), CaseName<CrossCase>);
 
-long Perft(ChessGame& g, int depth)
-{
+long Perft(ChessGame& g, int depth) {
     if (depth == 0) return 1;
     long n = 0;
     for (int f = 1; f <= 64; ++f)
@@ -257,8 +252,7 @@ long Perft(ChessGame& g, int depth)
     return n;
 }
 
-TEST(CrossCheck, PerftFromTheInitialPosition)
-{
+TEST(CrossCheck, PerftFromTheInitialPosition) {
     ChessGame g;
     const long expected[] = {20, 400, 8902};
     for (int depth = 1; depth <= 3; ++depth) EXPECT_EQ(Perft(g, depth), expected[depth - 1]) << depth;

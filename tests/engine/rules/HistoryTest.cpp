@@ -14,15 +14,13 @@ namespace {
 using Lines = std::vector<std::string>;
 const std::string initial = InitialPosition;
 
-Lines MoveList(const ChessGame& g)
-{
+Lines MoveList(const ChessGame& g) {
     Lines lines;
     g.GetMoveList(lines);
     return lines;
 }
 
-TEST(History, NewGameHasNothingToStepOrList)
-{
+TEST(History, NewGameHasNothingToStepOrList) {
     ChessGame g;
     Recorder r;
     r.Attach(g);
@@ -33,8 +31,7 @@ TEST(History, NewGameHasNothingToStepOrList)
     EXPECT_EQ(g.Position(), initial);
 }
 
-TEST(History, StepBackAndForwardRestoreTheWholeMoment)
-{
+TEST(History, StepBackAndForwardRestoreTheWholeMoment) {
     ChessGame g;
     Recorder r;
     r.Attach(g);
@@ -60,8 +57,7 @@ TEST(History, StepBackAndForwardRestoreTheWholeMoment)
     EXPECT_EQ(MoveList(g), (Lines{"1. E2-E4"}));
 }
 
-TEST(History, MomentsAndRefusedGotos)
-{
+TEST(History, MomentsAndRefusedGotos) {
     ChessGame g;
     Play(g, {"e2e4", "e7e5"});
     EXPECT_EQ(g.CurrentMove(), 2);
@@ -81,8 +77,8 @@ TEST(History, MomentsAndRefusedGotos)
         EXPECT_EQ(g.GotoMove(c.moveNo, c.white), c.ok) << c.moveNo << c.white;
         EXPECT_EQ(r.log.front(), "HaltEngine");
         if (!c.ok) {
-        EXPECT_EQ(g.Position(), before);
-    }
+            EXPECT_EQ(g.Position(), before);
+        }
     }
 
     ASSERT_TRUE(g.StepBack());
@@ -95,8 +91,7 @@ TEST(History, MomentsAndRefusedGotos)
     EXPECT_TRUE(g.LastWhite());
 }
 
-TEST(History, MovePlayedAfterSteppingBackReplacesTheRest)
-{
+TEST(History, MovePlayedAfterSteppingBackReplacesTheRest) {
     ChessGame g;
     Play(g, {"e2e4", "e7e5", "g1f3"});
     EXPECT_EQ(MoveList(g), (Lines{"1. E2-E4", "              E7-E5", "2. G1-F3"}));
@@ -112,8 +107,7 @@ TEST(History, MovePlayedAfterSteppingBackReplacesTheRest)
     EXPECT_EQ(lines.size(), 3u);
 }
 
-TEST(History, CastlingIsListedAsTheKingsMoveAndRightsComeBack)
-{
+TEST(History, CastlingIsListedAsTheKingsMoveAndRightsComeBack) {
     ChessGame g;
     Arrange(g, "r3k2r/8/8/8/8/8/8/R3K2R", true, AllCastling);
     Play(g, {"e1g1"});
@@ -127,8 +121,7 @@ TEST(History, CastlingIsListedAsTheKingsMoveAndRightsComeBack)
 
 // A game far longer than 256 moves: three white rooks walk every combination of files a-g on
 // ranks 2, 3 and 4 one step at a time (no placement repeats), while a black rook swings b8-c8.
-TEST(History, GamesLongerThan256MovesPlayStepAndList)
-{
+TEST(History, GamesLongerThan256MovesPlayStepAndList) {
     std::vector<std::array<int, 3>> configs;
     std::vector<std::array<int, 2>> inner;
     for (int k = 0; k < 7; ++k)
@@ -191,8 +184,7 @@ TEST(History, GamesLongerThan256MovesPlayStepAndList)
 
 // A slot left over from an earlier game or an abandoned line must not make the side to move
 // look immobile: these moves are ordinary moves.
-TEST(History, StaleSlotsNeverFakeMateOrStalemate)
-{
+TEST(History, StaleSlotsNeverFakeMateOrStalemate) {
     const Lines knightsDance{"g1f3", "g8f6", "f3g1", "f6g8"};
     {
         ChessGame g;
@@ -240,6 +232,7 @@ struct StartCase {
 
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
+// clang-format off
 const StartCase startCases[] = {
     {"opened with black to move", true, false, Board64("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR"),
      {"e7e5", "g1f3"}, {"              E7-E5", "2. G1-F3"}, 2},
@@ -249,11 +242,11 @@ const StartCase startCases[] = {
      {"1. E2-E4", "              E8-D7"}, 2},
     {"nothing played yet", true, false, Board64("4k3/8/8/8/8/8/4P3/4K3"), {}, {}, 1},
 };
+// clang-format on
 
 class StartMoment : public testing::TestWithParam<StartCase> {};
 
-TEST_P(StartMoment, ListAndStepsStayInsideTheGame)
-{
+TEST_P(StartMoment, ListAndStepsStayInsideTheGame) {
     const StartCase& c = GetParam();
     ChessGame g;
     Play(g, {"d2d4", "d7d5", "c2c4", "c7c6"});  // an earlier game leaves slots behind
@@ -276,15 +269,13 @@ TEST_P(StartMoment, ListAndStepsStayInsideTheGame)
     if (!c.white) {
         EXPECT_FALSE(g.GotoMove(1, true));
     }
-    while (g.StepForward()) {
-    }
+    while (g.StepForward()) {}
     EXPECT_EQ(g.Position(), end);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, StartMoment, testing::ValuesIn(startCases), CaseName<StartCase>);
 
-TEST(StartMoment, RepetitionCountsTheStartingPosition)
-{
+TEST(StartMoment, RepetitionCountsTheStartingPosition) {
     ChessGame g;
     g.NewGame();
     g.SetWhiteToMove(false);

@@ -30,6 +30,7 @@ struct LegalityCase {
 
 void PrintTo(const LegalityCase& c, std::ostream* os) { *os << c.name; }
 
+// clang-format off
 const LegalityCase legalityCases[] = {
     {"castle king side", "r3k2r/8/8/8/8/8/8/R3K2R", true, AllRights, None, "e1g1", true},
     {"castle queen side", "r3k2r/8/8/8/8/8/8/R3K2R", true, AllRights, None, "e1c1", true},
@@ -62,11 +63,11 @@ const LegalityCase legalityCases[] = {
     {"no black king", "8/p7/8/8/8/8/8/4K3", false, 0, None, "a7a6", false},
     {"no white king", "4k3/8/8/8/8/8/4r3/R7", true, 0, None, "a1a4", true},
 };
+// clang-format on
 
 class Legality : public testing::TestWithParam<LegalityCase> {};
 
-TEST_P(Legality, AcceptsOrRefuses)
-{
+TEST_P(Legality, AcceptsOrRefuses) {
     const LegalityCase& c = GetParam();
     ChessGame g;
     Arrange(g, c.diagram, c.white, c.castling, c.enPassant);
@@ -81,8 +82,7 @@ TEST_P(Legality, AcceptsOrRefuses)
 
 INSTANTIATE_TEST_SUITE_P(Rules, Legality, testing::ValuesIn(legalityCases), CaseName<LegalityCase>);
 
-TEST(Legality, OutOfRangeSquaresAreRefused)
-{
+TEST(Legality, OutOfRangeSquaresAreRefused) {
     ChessGame g;
     EXPECT_FALSE(g.IsLegalMove(None, E4));
     EXPECT_FALSE(g.IsLegalMove(E2, None));
@@ -105,6 +105,7 @@ struct EventCase {
 
 void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
 
+// clang-format off
 const EventCase eventCases[] = {
     {"quiet move", "4k3/8/8/8/8/8/8/R3K3", true, None, {}, "a1a2", {"OnLegalMove A1 A2", "OnPaint"}, false},
     {"check", "4k3/8/8/8/8/8/8/R3K3", true, None, {}, "a1a8",
@@ -143,11 +144,11 @@ const EventCase eventCases[] = {
      {"e5e8", "h8h7", "e8e4", "h7h8", "e4e8", "h8h7", "e8e4", "h7h8"}, "e4e8",
      {"OnLegalMove E4 E8", "OnCheck E4 E8", "OnThreefoldPosition", "OnDraw", "OnPaint"}, true},
 };
+// clang-format on
 
 class Events : public testing::TestWithParam<EventCase> {};
 
-TEST_P(Events, RaisedInOrder)
-{
+TEST_P(Events, RaisedInOrder) {
     const EventCase& c = GetParam();
     ChessGame g;
     Recorder r;
@@ -163,8 +164,7 @@ TEST_P(Events, RaisedInOrder)
 
 INSTANTIATE_TEST_SUITE_P(Rules, Events, testing::ValuesIn(eventCases), CaseName<EventCase>);
 
-TEST(Events, MateAndStalemateEndPlayAndThreefoldFreezesBothSides)
-{
+TEST(Events, MateAndStalemateEndPlayAndThreefoldFreezesBothSides) {
     ChessGame g;
     Arrange(g, "6k1/5ppp/8/8/8/8/8/R5K1", true);
     Play(g, {"a1a8"});
@@ -181,8 +181,7 @@ TEST(Events, MateAndStalemateEndPlayAndThreefoldFreezesBothSides)
     EXPECT_FALSE(g.ApplyMove(E8, E7));
 }
 
-TEST(Events, GameOverOnlyWithAnAssignedHandler)
-{
+TEST(Events, GameOverOnlyWithAnAssignedHandler) {
     ChessGame g;
     Recorder r;
     r.Attach(g);
@@ -224,6 +223,7 @@ struct SequenceCase {
 
 void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
 
+// clang-format off
 const SequenceCase sequenceCases[] = {
     {"make move", "", true, AllRights, None, "e2e4", true, true,
      {"HaltEngine", "DrawSquare E2", "DrawGridLines", "AnimateMove E2 E4", "DrawSquare E4", "DrawPiece E4 P",
@@ -247,11 +247,11 @@ const SequenceCase sequenceCases[] = {
      {"DrawSquare E5", "DrawGridLines", "AnimateMove E5 D6", "DrawSquare D6", "DrawPiece D6 P", "DrawGridLines",
       "OnLegalMove E5 D6", "OnCapture E5 D6 p", "DrawSquare D5", "DrawGridLines", "OnPaint"}},
 };
+// clang-format on
 
 class Sequence : public testing::TestWithParam<SequenceCase> {};
 
-TEST_P(Sequence, HooksAndEventsInOrder)
-{
+TEST_P(Sequence, HooksAndEventsInOrder) {
     const SequenceCase& c = GetParam();
     ChessGame g;
     Recorder r;
@@ -269,8 +269,7 @@ TEST_P(Sequence, HooksAndEventsInOrder)
 
 INSTANTIATE_TEST_SUITE_P(Rules, Sequence, testing::ValuesIn(sequenceCases), CaseName<SequenceCase>);
 
-TEST(Sequence, IllegalMoveClearsGameOverOnly)
-{
+TEST(Sequence, IllegalMoveClearsGameOverOnly) {
     ChessGame g;
     Recorder r;
     r.Attach(g);
@@ -287,8 +286,7 @@ TEST(Sequence, IllegalMoveClearsGameOverOnly)
 
 // --- en passant, castling rights and promotion over several moves ----------------------------
 
-TEST(EnPassant, SetByEveryDoubleStepAndTakenOnlyAtOnce)
-{
+TEST(EnPassant, SetByEveryDoubleStepAndTakenOnlyAtOnce) {
     ChessGame g;
     Recorder r;
     r.Attach(g);
@@ -322,6 +320,7 @@ struct RightsCase {
 
 void PrintTo(const RightsCase& c, std::ostream* os) { *os << c.name; }
 
+// clang-format off
 const RightsCase rightsCases[] = {
     {"king move drops both", "r3k2r/8/8/8/8/8/8/R3K2R", true, AllRights, {"e1e2"}, BK | BQ},
     {"rook from h8", "r3k2r/8/8/8/8/8/8/R3K2R", false, AllRights, {"h8h7"}, WK | WQ | BQ},
@@ -330,11 +329,11 @@ const RightsCase rightsCases[] = {
     {"capture on a8 by a rook", "r3k2r/8/8/8/8/8/8/R3K2R", true, AllRights, {"a1a8"}, WK | BK},
     {"castling drops both", "r3k2r/8/8/8/8/8/8/R3K2R", true, AllRights, {"e1g1"}, BK | BQ},
 };
+// clang-format on
 
 class Rights : public testing::TestWithParam<RightsCase> {};
 
-TEST_P(Rights, DroppedByTheSquaresAMoveTouches)
-{
+TEST_P(Rights, DroppedByTheSquaresAMoveTouches) {
     const RightsCase& c = GetParam();
     ChessGame g;
     Arrange(g, c.diagram, c.white, c.castling);
@@ -344,8 +343,7 @@ TEST_P(Rights, DroppedByTheSquaresAMoveTouches)
 
 INSTANTIATE_TEST_SUITE_P(Rules, Rights, testing::ValuesIn(rightsCases), CaseName<RightsCase>);
 
-TEST(Rights, RookArrivingOnACapturedCornerCannotCastle)
-{
+TEST(Rights, RookArrivingOnACapturedCornerCannotCastle) {
     ChessGame g;
     Arrange(g, "r3k2r/8/8/8/7R/8/6b1/R3K2R", false, AllRights);
     Play(g, {"g2h1", "h4h1", "a8b8"});
@@ -353,8 +351,7 @@ TEST(Rights, RookArrivingOnACapturedCornerCannotCastle)
     EXPECT_FALSE(g.IsLegalMove(E1, G1));
 }
 
-TEST(Promotion, QueenByDefaultAndAHandlersChoiceSticks)
-{
+TEST(Promotion, QueenByDefaultAndAHandlersChoiceSticks) {
     ChessGame g;
     Arrange(g, "4k3/P7/8/8/8/8/7p/4K3", true);
     Play(g, {"a7a8", "e8d7", "e1d2", "h2h1"});
@@ -373,8 +370,7 @@ TEST(Promotion, QueenByDefaultAndAHandlersChoiceSticks)
     EXPECT_EQ(g.PromotionPiece(), 'n');
 }
 
-TEST(Promotion, PromotePawnFollowsTheRank)
-{
+TEST(Promotion, PromotePawnFollowsTheRank) {
     ChessGame g;
     Recorder r;
     r.Attach(g);
@@ -410,12 +406,12 @@ void PrintTo(const PositionCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string initial = InitialPosition;
 
-std::string WithSquare(std::string s, int sq, char c)
-{
+std::string WithSquare(std::string s, int sq, char c) {
     s[std::size_t(sq - 1)] = c;
     return s;
 }
 
+// clang-format off
 const PositionCase positionCases[] = {
     {"NewGame", "NewGame", initial},
     {"init any case", "iNiT", initial},
@@ -425,11 +421,11 @@ const PositionCase positionCases[] = {
     {"nul ends", std::string("rn\0bq", 5), "rn" + std::string(62, ' ')},
     {"beyond 64 ignored", initial + "QQQQ", initial},
 };
+// clang-format on
 
 class PositionProperty : public testing::TestWithParam<PositionCase> {};
 
-TEST_P(PositionProperty, ParsesAndKeepsTheRestOfTheState)
-{
+TEST_P(PositionProperty, ParsesAndKeepsTheRestOfTheState) {
     const PositionCase& c = GetParam();
     ChessGame g;
     Recorder r;
@@ -449,8 +445,7 @@ TEST_P(PositionProperty, ParsesAndKeepsTheRestOfTheState)
 
 INSTANTIATE_TEST_SUITE_P(Rules, PositionProperty, testing::ValuesIn(positionCases), CaseName<PositionCase>);
 
-TEST(Properties, DefaultsOfANewModel)
-{
+TEST(Properties, DefaultsOfANewModel) {
     ChessGame g;
     EXPECT_EQ(g.Position(), initial);
     EXPECT_TRUE(g.WhiteToMove());
@@ -468,13 +463,12 @@ TEST(Properties, DefaultsOfANewModel)
     EXPECT_EQ(g.Board()[65], '\0');
 }
 
-TEST(Properties, EnPassantAcceptsRanksSixAndThreeOnly)
-{
+TEST(Properties, EnPassantAcceptsRanksSixAndThreeOnly) {
     const struct {
         int value;
         bool accepted;
-    } cases[] = {{None, false}, {A6, true}, {H6, true}, {E3, true}, {A3, true}, {H3, true},
-                 {H7, false}, {A5, false}, {E4, false}, {A2, false}, {65, false}, {255, false}};
+    } cases[] = {{None, false}, {A6, true},  {H6, true},  {E3, true},  {A3, true},  {H3, true},
+                 {H7, false},   {A5, false}, {E4, false}, {A2, false}, {65, false}, {255, false}};
     for (const auto& c : cases) {
         ChessGame g;
         Recorder r;
@@ -487,8 +481,7 @@ TEST(Properties, EnPassantAcceptsRanksSixAndThreeOnly)
     }
 }
 
-TEST(Properties, SettersHaltAndRestartAsDocumented)
-{
+TEST(Properties, SettersHaltAndRestartAsDocumented) {
     ChessGame g;
     Recorder r;
     r.Attach(g);
@@ -517,8 +510,7 @@ TEST(Properties, SettersHaltAndRestartAsDocumented)
     EXPECT_EQ(int(g.CastlingAllowed()), int(WK));
 }
 
-TEST(Properties, NewGameRestoresTheStartAndRepaints)
-{
+TEST(Properties, NewGameRestoresTheStartAndRepaints) {
     ChessGame g;
     Recorder r;
     r.Attach(g);

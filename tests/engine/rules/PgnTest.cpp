@@ -13,8 +13,7 @@ using namespace velmora::test;
 
 namespace {
 
-std::string Fixture(const std::string& name)
-{
+std::string Fixture(const std::string& name) {
     std::ifstream in(std::string(PGN_FIXTURES) + "/" + name, std::ios::binary);
     EXPECT_TRUE(in) << name;
     std::ostringstream text;
@@ -22,9 +21,8 @@ std::string Fixture(const std::string& name)
     return text.str();
 }
 
-PgnTags TagsOf(const PgnGame& game)
-{
-    return {game.Tag("Event"), game.Tag("Site"), game.Tag("Date"), game.Tag("Round"),
+PgnTags TagsOf(const PgnGame& game) {
+    return {game.Tag("Event"), game.Tag("Site"),  game.Tag("Date"),  game.Tag("Round"),
             game.Tag("White"), game.Tag("Black"), game.Tag("Result")};
 }
 
@@ -39,8 +37,7 @@ struct GameFile {
 class PgnGames : public testing::TestWithParam<GameFile> {};
 
 // Read, played on a model, written again: the same text, byte for byte.
-TEST_P(PgnGames, RoundTripGivesTheSameFile)
-{
+TEST_P(PgnGames, RoundTripGivesTheSameFile) {
     const GameFile& c = GetParam();
     const std::string text = Fixture(c.file);
     PgnGame pgn;
@@ -60,18 +57,20 @@ TEST_P(PgnGames, RoundTripGivesTheSameFile)
     for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80u) << line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PgnGames, testing::Values(
-    // Queen-side castling, a knight told apart by file, mate.
-    GameFile{"opera", "opera-1858.pgn", 33, "1n1Rkb1r/p4ppp/4q3/4p1B1/4P3/8/PPP2PPP/2K5 b k - 1 17", "1-0"},
-    // En passant, castling on both sides, knights and rooks told apart by file.
-    GameFile{"gambit", "gambit-en-passant.pgn", 32, "2r2rk1/pp4pp/1qnbpn2/1b1p4/3P4/PN2BN2/1P3PPP/RB1QR1K1 w - - 3 17", "*"},
-    // Set up from FEN at move 40: underpromotion with check, promotion, a knight told apart by
-    // file and rank, rooks told apart by rank.
-    GameFile{"setup", "endgame-setup.pgn", 16, "5k2/3R4/3N4/2N5/8/6N1/7K/8 w - - 5 48", "*"}),
-    CaseName<GameFile>);
+INSTANTIATE_TEST_SUITE_P(Files, PgnGames,
+                         testing::Values(
+                             // Queen-side castling, a knight told apart by file, mate.
+                             GameFile{"opera", "opera-1858.pgn", 33,
+                                      "1n1Rkb1r/p4ppp/4q3/4p1B1/4P3/8/PPP2PPP/2K5 b k - 1 17", "1-0"},
+                             // En passant, castling on both sides, knights and rooks told apart by file.
+                             GameFile{"gambit", "gambit-en-passant.pgn", 32,
+                                      "2r2rk1/pp4pp/1qnbpn2/1b1p4/3P4/PN2BN2/1P3PPP/RB1QR1K1 w - - 3 17", "*"},
+                             // Set up from FEN at move 40: underpromotion with check, promotion, a knight told apart by
+                             // file and rank, rooks told apart by rank.
+                             GameFile{"setup", "endgame-setup.pgn", 16, "5k2/3R4/3N4/2N5/8/6N1/7K/8 w - - 5 48", "*"}),
+                         CaseName<GameFile>);
 
-TEST(PgnReader, SkipsCommentsVariationsAndAnnotationsAndStopsAtTheFirstGame)
-{
+TEST(PgnReader, SkipsCommentsVariationsAndAnnotationsAndStopsAtTheFirstGame) {
     PgnGame clean, annotated;
     std::string error;
     ASSERT_TRUE(ReadPgn(Fixture("opera-1858.pgn"), clean, error)) << error;
@@ -92,8 +91,7 @@ struct Malformed {
 
 class PgnMalformed : public testing::TestWithParam<Malformed> {};
 
-TEST_P(PgnMalformed, IsRefusedWithWhereAndWhy)
-{
+TEST_P(PgnMalformed, IsRefusedWithWhereAndWhy) {
     const Malformed& c = GetParam();
     PgnGame pgn;
     std::string error;
@@ -102,12 +100,15 @@ TEST_P(PgnMalformed, IsRefusedWithWhereAndWhy)
     EXPECT_EQ(pgn.Moves.size(), c.movesBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PgnMalformed, testing::Values(
-    Malformed{"tag", "bad-tag.pgn", "Etiqueta mal formada na linha 2.", 0},
-    Malformed{"illegal move", "illegal-move.pgn", "Lance 12 ilegal: Nf7", 22},
-    Malformed{"comment", "open-comment.pgn", "Comentário aberto na linha 4 e não fechado.", 3},
-    Malformed{"variation", "open-variation.pgn", "Variante aberta na linha 4 e não fechada.", 3},
-    Malformed{"fen", "bad-fen.pgn", "Etiqueta FEN inválida: roque \"K\" impossível: o rei ou a torre não está na casa inicial.", 0}),
+INSTANTIATE_TEST_SUITE_P(
+    Files, PgnMalformed,
+    testing::Values(
+        Malformed{"tag", "bad-tag.pgn", "Etiqueta mal formada na linha 2.", 0},
+        Malformed{"illegal move", "illegal-move.pgn", "Lance 12 ilegal: Nf7", 22},
+        Malformed{"comment", "open-comment.pgn", "Comentário aberto na linha 4 e não fechado.", 3},
+        Malformed{"variation", "open-variation.pgn", "Variante aberta na linha 4 e não fechada.", 3},
+        Malformed{"fen", "bad-fen.pgn",
+                  "Etiqueta FEN inválida: roque \"K\" impossível: o rei ou a torre não está na casa inicial.", 0}),
     CaseName<Malformed>);
 
 struct MoveFault {
@@ -118,8 +119,7 @@ struct MoveFault {
 
 class PgnMoveFaults : public testing::TestWithParam<MoveFault> {};
 
-TEST_P(PgnMoveFaults, NameTheMoveAndItsNumber)
-{
+TEST_P(PgnMoveFaults, NameTheMoveAndItsNumber) {
     const MoveFault& c = GetParam();
     PgnGame pgn;
     std::string error;
@@ -127,23 +127,23 @@ TEST_P(PgnMoveFaults, NameTheMoveAndItsNumber)
     EXPECT_EQ(error, c.error);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, PgnMoveFaults, testing::Values(
-    MoveFault{"black move", "1. e4 e5 2. Nf3 Ke6 *", "Lance 2... ilegal: Ke6"},
-    MoveFault{"unreadable", "1. e4 Xq9 *", "Lance 1... ilegível: Xq9"},
-    MoveFault{"ambiguous", "1. Nc3 a6 2. Nh3 a5 3. Nf4 a4 4. Nd5 *", "Lance 4 ambíguo: Nd5"},
-    MoveFault{"numbered from the set-up position",
-              "[FEN \"4k3/8/8/8/8/8/8/R3K3 w - - 0 30\"]\n\n30. O-O-O *", "Lance 30 ilegal: O-O-O"},
-    MoveFault{"after mate", "1. f3 e5 2. g4 Qh4# 3. a3 0-1",
-              "Lance 3 ilegal: a3 (a partida já terminou em xeque-mate)"},
-    // The model freezes a game once a position has occurred three times.
-    MoveFault{"after threefold repetition", "1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 Nf6 4. Ng1 Ng8 5. e4 *",
-              "Lance 5 recusado: a posição já ocorreu três vezes (e4)"},
-    MoveFault{"stray closing bracket", "1. e4 ) e5 *", "')' sem abertura na linha 1."},
-    MoveFault{"nothing", "  \n\n", "O arquivo não contém nenhuma partida."}),
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PgnMoveFaults,
+    testing::Values(MoveFault{"black move", "1. e4 e5 2. Nf3 Ke6 *", "Lance 2... ilegal: Ke6"},
+                    MoveFault{"unreadable", "1. e4 Xq9 *", "Lance 1... ilegível: Xq9"},
+                    MoveFault{"ambiguous", "1. Nc3 a6 2. Nh3 a5 3. Nf4 a4 4. Nd5 *", "Lance 4 ambíguo: Nd5"},
+                    MoveFault{"numbered from the set-up position",
+                              "[FEN \"4k3/8/8/8/8/8/8/R3K3 w - - 0 30\"]\n\n30. O-O-O *", "Lance 30 ilegal: O-O-O"},
+                    MoveFault{"after mate", "1. f3 e5 2. g4 Qh4# 3. a3 0-1",
+                              "Lance 3 ilegal: a3 (a partida já terminou em xeque-mate)"},
+                    // The model freezes a game once a position has occurred three times.
+                    MoveFault{"after threefold repetition", "1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 Nf6 4. Ng1 Ng8 5. e4 *",
+                              "Lance 5 recusado: a posição já ocorreu três vezes (e4)"},
+                    MoveFault{"stray closing bracket", "1. e4 ) e5 *", "')' sem abertura na linha 1."},
+                    MoveFault{"nothing", "  \n\n", "O arquivo não contém nenhuma partida."}),
     CaseName<MoveFault>);
 
-TEST(PgnWriter, WritesUnknownTagsTheGamesResultAndItsSetUp)
-{
+TEST(PgnWriter, WritesUnknownTagsTheGamesResultAndItsSetUp) {
     ChessGame g;
     g.SetWhiteToMove(false);
     g.SetPosition(Board64("4k3/8/8/8/8/8/3p4/K7"));
@@ -167,8 +167,7 @@ struct Ending {
 
 class PgnGameResult : public testing::TestWithParam<Ending> {};
 
-TEST_P(PgnGameResult, FollowsTheModelsRules)
-{
+TEST_P(PgnGameResult, FollowsTheModelsRules) {
     PgnGame pgn;
     std::string error;
     ASSERT_TRUE(ReadPgn(GetParam().moves, pgn, error)) << error;
@@ -177,16 +176,16 @@ TEST_P(PgnGameResult, FollowsTheModelsRules)
     EXPECT_EQ(GameResult(g), GetParam().result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, PgnGameResult, testing::Values(
-    Ending{"black mates", "1. f3 e5 2. g4 Qh4#", "0-1"},
-    Ending{"stalemate", "[FEN \"7k/8/6Q1/8/8/8/8/K7 w - - 0 1\"]\n1. Qf7", "1/2-1/2"},
-    Ending{"threefold", "1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 Nf6 4. Ng1 Ng8", "1/2-1/2"},
-    Ending{"bare kings", "[FEN \"7k/8/8/8/8/8/6p1/K6R b - - 0 1\"]\n1... gxh1=N", "1/2-1/2"},
-    Ending{"going on", "1. e4 ... e5 2. Nf3 !", "*"}),
+INSTANTIATE_TEST_SUITE_P(
+    Games, PgnGameResult,
+    testing::Values(Ending{"black mates", "1. f3 e5 2. g4 Qh4#", "0-1"},
+                    Ending{"stalemate", "[FEN \"7k/8/6Q1/8/8/8/8/K7 w - - 0 1\"]\n1. Qf7", "1/2-1/2"},
+                    Ending{"threefold", "1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 Nf6 4. Ng1 Ng8", "1/2-1/2"},
+                    Ending{"bare kings", "[FEN \"7k/8/8/8/8/8/6p1/K6R b - - 0 1\"]\n1... gxh1=N", "1/2-1/2"},
+                    Ending{"going on", "1. e4 ... e5 2. Nf3 !", "*"}),
     CaseName<Ending>);
 
-TEST(PgnLoad, DetachesTheGamesEventsAndRestoresThem)
-{
+TEST(PgnLoad, DetachesTheGamesEventsAndRestoresThem) {
     PgnGame pgn;
     std::string error;
     ASSERT_TRUE(ReadPgn(Fixture("opera-1858.pgn"), pgn, error)) << error;

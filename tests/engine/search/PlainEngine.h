@@ -53,22 +53,27 @@ public:
             if (InCheck(side)) return false;
             int from, to;
             switch (m.To) {
-                case 62:
-                    if (color[61] != Empty || color[62] != Empty || Attacked(61, xside) || Attacked(62, xside)) return false;
-                    from = 63, to = 61;
-                    break;
-                case 58:
-                    if (color[57] != Empty || color[58] != Empty || color[59] != Empty || Attacked(58, xside) || Attacked(59, xside)) return false;
-                    from = 56, to = 59;
-                    break;
-                case 6:
-                    if (color[5] != Empty || color[6] != Empty || Attacked(5, xside) || Attacked(6, xside)) return false;
-                    from = 7, to = 5;
-                    break;
-                default:
-                    if (color[1] != Empty || color[2] != Empty || color[3] != Empty || Attacked(2, xside) || Attacked(3, xside)) return false;
-                    from = 0, to = 3;
-                    break;
+            case 62:
+                if (color[61] != Empty || color[62] != Empty || Attacked(61, xside) || Attacked(62, xside))
+                    return false;
+                from = 63, to = 61;
+                break;
+            case 58:
+                if (color[57] != Empty || color[58] != Empty || color[59] != Empty || Attacked(58, xside) ||
+                    Attacked(59, xside))
+                    return false;
+                from = 56, to = 59;
+                break;
+            case 6:
+                if (color[5] != Empty || color[6] != Empty || Attacked(5, xside) || Attacked(6, xside)) return false;
+                from = 7, to = 5;
+                break;
+            default:
+                if (color[1] != Empty || color[2] != Empty || color[3] != Empty || Attacked(2, xside) ||
+                    Attacked(3, xside))
+                    return false;
+                from = 0, to = 3;
+                break;
             }
             color[to] = side, piece[to] = Rook;
             color[from] = Empty, piece[from] = Empty;
@@ -105,10 +110,10 @@ public:
         if (m.Bits & 2) {
             int from, to;
             switch (m.To) {
-                case 62: from = 61, to = 63; break;
-                case 58: from = 59, to = 56; break;
-                case 6: from = 5, to = 7; break;
-                default: from = 3, to = 0; break;
+            case 62: from = 61, to = 63; break;
+            case 58: from = 59, to = 56; break;
+            case 6: from = 5, to = 7; break;
+            default: from = 3, to = 0; break;
             }
             color[to] = side, piece[to] = Rook;
             color[from] = Empty, piece[from] = Empty;
@@ -153,17 +158,23 @@ public:
     }
 
     void PrepareEval() {
+        // clang-format off
         static const int pawnTable[64] = {0, 0, 0, 0, 0, 0, 0, 0, 5, 10, 15, 20, 20, 15, 10, 5, 4, 8, 12, 16, 16, 12, 8, 4,
                                           3, 6, 9, 12, 12, 9, 6, 3, 2, 4, 6, 8, 8, 6, 4, 2, 1, 2, 3, 4, 4, 3, 2, 1,
                                           0, 0, 0, -20, -20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        // clang-format on
+        // clang-format off
         static const int minorTable[64] = {-10, -10, -10, -10, -10, -10, -10, -10, -10, 0, 0, 0, 0, 0, 0, -10,
                                            -10, 0, 5, 5, 5, 5, 0, -10, -10, 0, 5, 10, 10, 5, 0, -10,
                                            -10, 0, 5, 10, 10, 5, 0, -10, -10, 0, 5, 5, 5, 5, 0, -10,
                                            -10, 0, 0, 0, 0, 0, 0, -10, -20, -20, -20, -20, -20, -20, -20, -20};
+        // clang-format on
+        // clang-format off
         static const int kingEnd[64] = {-5, -5, -5, -5, -5, -5, -5, -5, -5, 0, 0, 0, 0, 0, 0, -5,
                                         -5, 0, 5, 5, 5, 5, 0, -5, -5, 0, 5, 10, 10, 5, 0, -5,
                                         -5, 0, 5, 10, 10, 5, 0, -5, -5, 0, 5, 5, 5, 5, 0, -5,
                                         -5, 0, 0, 0, 0, 0, 0, -5, -5, -5, -5, -5, -5, -5, -5, -5};
+        // clang-format on
         auto kingMiddle = [](int t) {
             static const int rank1[8] = {-10, 0, 10, -20, 0, -20, 10, 0};
             return t < 48 ? -40 : t < 56 ? -20 : rank1[t - 56];
@@ -332,7 +343,8 @@ private:
 
     void AddMove(int from, int to, int bits) {
         if ((bits & 16) && (side == Light ? to <= 7 : to >= 56)) {
-            for (int p = 1; p <= 4; ++p) Push({Move{uint8_t(from), uint8_t(to), uint8_t(p), uint8_t(bits | 32)}, 1000000 + 10 * p});
+            for (int p = 1; p <= 4; ++p)
+                Push({Move{uint8_t(from), uint8_t(to), uint8_t(p), uint8_t(bits | 32)}, 1000000 + 10 * p});
             return;
         }
         Push({Move{uint8_t(from), uint8_t(to), 0, uint8_t(bits)},
@@ -440,8 +452,10 @@ private:
 
     static constexpr int offsets[6] = {0, 8, 4, 4, 8, 8};
     static constexpr bool slide[6] = {false, false, true, true, true, false};
+    // clang-format off
     static constexpr int offset[6][8] = {{0}, {-21, -19, -12, -8, 8, 12, 19, 21}, {-11, -9, 9, 11},
                                          {-10, -1, 1, 10}, {-11, -10, -9, -1, 1, 9, 10, 11}, {-11, -10, -9, -1, 1, 9, 10, 11}};
+    // clang-format on
     int mailbox[120];
     int mailbox64[64];
     int castleMask[64];

@@ -85,10 +85,12 @@ TEST(EngineBoard, InitialPositionGeneratesTwentyTwoEntriesInOrder) {
         got.push_back(MoveText(entry.M) + "/" + std::to_string(entry.M.Bits));
         EXPECT_EQ(entry.Score, 0);
     }
+    // clang-format off
     const std::vector<std::string> expected = {
         "a2a3/16", "a2a4/24", "b2b3/16", "b2b4/24", "c2c3/16", "c2c4/24", "d2d3/16", "d2d4/24",
         "e2e3/16", "e2e4/24", "f2f3/16", "f2f4/24", "g2g3/16", "g2g4/24", "h2h3/16", "h2h4/24",
         "b1a3/0",  "b1c3/0",  "g1f3/0",  "g1h3/0",  "e1g1/2",  "e1c1/2"};
+    // clang-format on
     EXPECT_EQ(got, expected);
     const EnginePosition before = e->Position();
     EXPECT_FALSE(e->DoMove(M(60, 62, ChessEngine::Castling)));
@@ -105,10 +107,12 @@ TEST(EngineBoard, OrderingScoresOfCapturesPromotionsAndEnPassant) {
     for (const auto& entry : e->MoveList())
         if (entry.M.Bits & (ChessEngine::Capture | ChessEngine::Promotion))
             got.push_back(MoveText(entry.M) + "/" + std::to_string(entry.M.Bits) + "/" + std::to_string(entry.Score));
+    // clang-format off
     const std::vector<std::string> expected = {
         "b7a8n/49/1000010", "b7a8b/49/1000020", "b7a8r/49/1000030", "b7a8q/49/1000040",
         "b7b8n/48/1000010", "b7b8b/48/1000020", "b7b8r/48/1000030", "b7b8q/48/1000040",
         "e5f6/17/1000040",  "e5d6/21/1000060"};
+    // clang-format on
     EXPECT_EQ(got, expected);
 
     // A pawn reaching the seventh rank is an ordinary pawn move.
@@ -124,6 +128,7 @@ TEST(EngineBoard, DoMoveRefusesAndRestoresExactly) {
         Move move;
         bool accepted;
     };
+    // clang-format off
     const Case cases[] = {
         {"4k3/8/8/8/8/8/8/4KB1R w K - 0 1", M(60, 62, ChessEngine::Castling), false},  // piece on f1
         {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", M(60, 62, ChessEngine::Castling), true},
@@ -137,6 +142,7 @@ TEST(EngineBoard, DoMoveRefusesAndRestoresExactly) {
         {"4k3/8/8/K2pP2r/8/8/8/8 w - d6 0 1", M(28, 19, 21), false},                   // en passant opens the rank
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", M(28, 19, 21), true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         auto e = Engine(Fen(c.fen));
         const EnginePosition before = e->Position();
@@ -192,6 +198,7 @@ TEST(EngineBoard, PerftMatchesPublishedCounts) {
         const char* fen;
         std::vector<std::uint64_t> counts;  // depth 1, 2, ...
     };
+    // clang-format off
     const Case cases[] = {
         {StartFen, {20, 400, 8902}},
         {Kiwipete, {48, 2039, 97862}},
@@ -200,6 +207,7 @@ TEST(EngineBoard, PerftMatchesPublishedCounts) {
         {"rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", {44, 1486, 62379}},
         {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", {46, 2079, 89890}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         auto e = Engine(Fen(c.fen));
         for (std::size_t d = 0; d < c.counts.size(); ++d)
@@ -218,8 +226,8 @@ TEST(EngineBoard, FenReadingRefusesMalformedInput) {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e4 0 1",
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3 0 1",  // white to move, ep on rank 3
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - zero 1",
-        "8/8/8/8/8/8/8/8 w - - 0 1",                                  // no kings
-        "Pnbqkbnr/pppppppp/8/8/8/8/1PPPPPPP/RNBQKBNR w KQkq - 0 1",  // pawn on the last rank
+        "8/8/8/8/8/8/8/8 w - - 0 1",                                   // no kings
+        "Pnbqkbnr/pppppppp/8/8/8/8/1PPPPPPP/RNBQKBNR w KQkq - 0 1",    // pawn on the last rank
         "QQQQQQQQ/QQ6/8/8/8/8/8/K6k w - - 0 1",                        // ten queens
         "rnbqkbnr/pppppppp/8/8/8/1Q6/PPPPPPPP/RNBQKBNR w KQkq - 0 1",  // a ninth pawn's queen
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 extra",
@@ -245,6 +253,7 @@ TEST(EngineEval, ExamplePositions) {
         const char* fen;
         int score;
     };
+    // clang-format off
     const Case cases[] = {
         {StartFen, 0},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", 0},
@@ -255,6 +264,7 @@ TEST(EngineEval, ExamplePositions) {
         // One rook left: end-game king table, no shelter.
         {"r3k3/8/8/8/8/8/5PPP/6K1 w - - 0 1", 895 - 510},
     };
+    // clang-format on
     for (const Case& c : cases) {
         auto e = Engine(Fen(c.fen));
         e->PrepareEval();
@@ -285,6 +295,7 @@ TEST(EngineSearch, ExampleResults) {
         int score;
         const char* best;  // "" when several moves are as good
     };
+    // clang-format off
     const Case cases[] = {
         {StartFen, 1, 28, "d2d4"},                                        // first of two equal moves
         {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 1, 9999, "a1a8"},       // mate in one at depth 1
@@ -294,6 +305,7 @@ TEST(EngineSearch, ExampleResults) {
         {"R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", 2, -10000, "0000"},      // mated: nothing to play
         {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", 2, 0, "0000"},                 // stalemate
     };
+    // clang-format on
     for (const Case& c : cases) {
         auto e = Engine(Fen(c.fen));
         const auto its = Search(*e, c.depth);
@@ -337,9 +349,9 @@ TEST(EngineSearch, StopRequestAndModelLoading) {
 std::vector<std::string> OracleFens() {
     std::vector<std::string> fens = BenchPositions();
     fens.push_back("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 b kq - 0 1");
-    fens.push_back("8/P6k/8/8/8/8/6Kp/8 w - - 0 1");                // promotions both ways
-    fens.push_back("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");              // en passant
-    fens.push_back("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");           // mate in one
+    fens.push_back("8/P6k/8/8/8/8/6Kp/8 w - - 0 1");         // promotions both ways
+    fens.push_back("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");     // en passant
+    fens.push_back("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");  // mate in one
     return fens;
 }
 
@@ -480,6 +492,7 @@ TEST(UciEngine, Sessions) {
         std::vector<std::string> expected;  // in this order in the output
         std::vector<std::string> absent;
     };
+    // clang-format off
     const Case cases[] = {
         {"uci\nisready\nquit\ngo depth 1\n", {"id name Velmora", "option name Depth", "uciok", "readyok"}, {"bestmove"}},
         {"position startpos\ngo depth 2\n",
@@ -550,12 +563,15 @@ TEST(UciEngine, Sessions) {
         {"position startpos\ngo perft 4\nquit\n", {"Nodes searched: 197281"}, {}},
         {"position startpos\ngo perft 9\nstop\nisready\n", {"perft stopped, no total", "readyok"}, {"Nodes searched"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::string out = RunEngine(c.input);
         std::size_t at = 0;
         for (const std::string& text : c.expected) {
             const std::size_t found = out.find(text, at);
-            EXPECT_NE(found, std::string::npos) << "missing \"" << text << "\" for input:\n" << c.input << "\noutput:\n" << out;
+            EXPECT_NE(found, std::string::npos) << "missing \"" << text << "\" for input:\n"
+                                                << c.input << "\noutput:\n"
+                                                << out;
             if (found != std::string::npos) at = found + text.size();
         }
         for (const std::string& text : c.absent)

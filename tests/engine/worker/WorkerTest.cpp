@@ -68,8 +68,9 @@ protected:
             ++passes;
             EXPECT_FALSE(worker->Thinking());
         };
-        worker = std::make_unique<EngineWorker>([this](const std::function<void()>& fn) { return gate->RunAndWait(fn); },
-                                                std::move(link), std::move(search));
+        worker =
+            std::make_unique<EngineWorker>([this](const std::function<void()>& fn) { return gate->RunAndWait(fn); },
+                                           std::move(link), std::move(search));
     }
 
     // Runs the worker's calls until pred holds; false if it never does (the test then fails
@@ -253,8 +254,7 @@ TEST(UiCallGateTest, CallRunsOnTheServingThreadAndClosedGateRefuses) {
     std::thread::id ranOn;
     bool result = false;
     std::thread caller([&] { result = gate.RunAndWait([&] { ranOn = std::this_thread::get_id(); }); });
-    while (!gate.WaitAndRunPending(2ms)) {
-    }
+    while (!gate.WaitAndRunPending(2ms)) {}
     caller.join();
     EXPECT_TRUE(result);
     EXPECT_EQ(ranOn, std::this_thread::get_id());
