@@ -4,6 +4,7 @@
 #include "Centring.h"
 #include "DialogStyle.h"
 #include "FileVersion.h"
+#include "FramedDialog.h"
 #include "ImageButton.h"
 #include "Pictures.h"
 
@@ -57,6 +58,8 @@ AboutDialog::AboutDialog(QWidget* owner)
     okButton->setGeometry(286, 160, 80, 28);
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &QWidget::close);
+    // The program's frame and title strip, with or without a window manager.
+    FrameDialog(this);
 }
 
 void AboutDialog::keyPressEvent(QKeyEvent* event) {

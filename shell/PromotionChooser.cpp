@@ -28,7 +28,7 @@ PromotionChooser::PromotionChooser(const BoardWidget& board, bool white, QWidget
         const char letter = white ? pieces[i] : char(pieces[i] + 32);
         const QPixmap picture = board.PiecePicture(letter);
         button->setIcon(QIcon(picture));
-        button->setIconSize(picture.isNull() ? QSize(40, 40) : picture.size());
+        button->setIconSize(picture.isNull() ? QSize(40, 40) : picture.deviceIndependentSize().toSize());
         button->setToolTip(names[i]);
         button->setText(names[i]);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);

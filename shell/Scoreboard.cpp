@@ -81,8 +81,9 @@ Scoreboard::Scoreboard(QWidget* window) : QObject(window) {
     lowerWins = MakeLabel(window, 101, 396, 40, 34, winsFont);
     lowerName = MakeLabel(window, 7, 449, 140, 16, nameFont);
 
-    std::tie(upperThinkingTrack, upperThinkingMarker) = MakeTrack(window, 56, 285, 77);
-    std::tie(lowerThinkingTrack, lowerThinkingMarker) = MakeTrack(window, 55, 469, 80);
+    // The tracks sit centred under the names, on the grooves the skin draws for them.
+    std::tie(upperThinkingTrack, upperThinkingMarker) = MakeTrack(window, 40, 285, 77);
+    std::tie(lowerThinkingTrack, lowerThinkingMarker) = MakeTrack(window, 37, 469, 80);
 
     turnTimer = new QTimer(window);
     turnTimer->setInterval(30);

@@ -4,6 +4,7 @@
 #include "ImageButton.h"
 #include "Pictures.h"
 
+#include <QEvent>
 #include <QWidget>
 
 namespace velmora {
@@ -11,6 +12,17 @@ namespace velmora {
 SideMenus::SideMenus(QWidget* window, const QWidget* localTurn) : QObject(window), m_localTurn(localTurn) {
     CreateOfflineMenu(window);
     CreateOnlineMenu(window);
+    offlinePanel->installEventFilter(this);
+    onlinePanel->installEventFilter(this);
+}
+
+bool SideMenus::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Leave) {
+        // Only the menu on show: the one a layout change hides must not touch the shared hover.
+        if (watched == offlinePanel && !offlinePanel->isHidden() && onlinePanel->isHidden()) HoverOffline(0);
+        else if (watched == onlinePanel && !onlinePanel->isHidden() && offlinePanel->isHidden()) HoverOnline(0);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void SideMenus::CreateOfflineMenu(QWidget* window) {

@@ -152,6 +152,18 @@ TEST_F(ShellTest, OnlineMenuHoverOnlyOnTheLocalTurn) {
     EXPECT_EQ(pictures(), "aba");
     emit form->skin->Hovered();
     EXPECT_EQ(pictures(), "aaa");
+    // Leaving the menu ends the hover too, also for a box opening over it after a click (the
+    // pointer may then come back over anything), and while the online game is being ended.
+    form->Session().ApplyLayout();
+    for (bool stillActive : {true, false}) {
+        emit form->sideMenus->onlineItems[0]->Hovered();
+        EXPECT_EQ(pictures(), "baa");
+        form->Session().State().OnlineActive = stillActive;
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(form->sideMenus->onlinePanel, &leave);
+        EXPECT_EQ(pictures(), "aaa") << stillActive;
+        form->Session().State().OnlineActive = true;
+    }
 
     // The opponent's turn: resign and draw are disabled and do not light up.
     form->Session().SetLocalTurn(false);
@@ -176,6 +188,16 @@ TEST_F(ShellTest, OptionsItemDoesNothingOnline) {
 
 TEST_F(ShellTest, SkinsSetTheSquareTextures) {
     Start();
+    // The three pairs are the program's own pictures.
+    const char* const names[3] = {"bb", "bc", "ba"};
+    for (int i = 0; i < 3; ++i)
+        for (int n = 1; n <= 2; ++n) {
+            const QImage expected = QImage(QString(":/images/%1%2.png").arg(QLatin1String(names[i])).arg(n));
+            const QPixmap& loaded = n == 1 ? form->squareTextures[i].light : form->squareTextures[i].dark;
+            ASSERT_FALSE(expected.isNull());
+            EXPECT_EQ(loaded.toImage().convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32))
+                << names[i] << n;
+        }
     struct Case {
         int n;
         const QPixmap* light;

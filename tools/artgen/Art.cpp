@@ -17,6 +17,7 @@ namespace velmora::art {
 namespace {
 QString gOutDir;
 QString gSourceDir;
+int gScale = 1;
 }  // namespace
 
 QString OutDir() { return gOutDir; }
@@ -24,8 +25,24 @@ void SetOutDir(const QString& dir) { gOutDir = dir; }
 QString SourceDir() { return gSourceDir; }
 void SetSourceDir(const QString& dir) { gSourceDir = dir; }
 
-void Save(const QImage& img, const QString& relPath, const char* format, int quality)
+int Scale() { return gScale; }
+void SetScale(int scale) { gScale = scale; }
+
+QImage NewImage(int w, int h, bool alpha)
 {
+    QImage img(w * gScale, h * gScale, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    img.setDevicePixelRatio(gScale);
+    img.fill(alpha ? QColor(Qt::transparent) : QColor(Qt::black));
+    return img;
+}
+
+void Save(const QImage& img, const QString& name, const char* format, int quality)
+{
+    QString relPath = name;
+    if (gScale > 1) {
+        const int dot = relPath.lastIndexOf('.');
+        relPath.insert(dot < 0 ? relPath.size() : dot, QString("@%1x").arg(gScale));
+    }
     const QString path = gOutDir + "/" + relPath;
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!img.save(path, format, quality)) {
@@ -170,8 +187,10 @@ void FillBackground(QImage& img, unsigned seed)
             // soft light from the top centre, darker corners
             const double dx = nx - 0.5, dy = ny - 0.25;
             const double light = std::exp(-(dx * dx * 2.2 + dy * dy * 2.6));
-            const double grain = Fbm(x / 3.0, y / 3.0, 4096, 4096, 2, seed) - 0.5;
-            const double cloud = Fbm(x / 90.0, y / 90.0, 4096, 4096, 3, seed + 7) - 0.5;
+            // noise in ordinary pixels, so that the grain has the same size at every density
+            const double ox = double(x) / gScale, oy = double(y) / gScale;
+            const double grain = Fbm(ox / 3.0, oy / 3.0, 4096, 4096, 2, seed) - 0.5;
+            const double cloud = Fbm(ox / 90.0, oy / 90.0, 4096, 4096, 3, seed + 7) - 0.5;
             const double v = 0.55 + 0.45 * light + cloud * 0.25 + grain * 0.10;
             const QColor c = Mix(pal::kBackDark, pal::kBackLight, v * 0.75);
             line[x] = qRgb(c.red(), c.green(), c.blue());
@@ -299,7 +318,7 @@ void DrawPieceSymbol(QPainter& p, const QRectF& box, const QString& name, const 
     }
     const QRectF b = bounds[name];
     const double s = std::min(box.width() / b.width(), box.height() / b.height());
-    const int k = 4;
+    const int k = 4 * gScale;
     const int w = int(std::ceil(box.width() * k)), h = int(std::ceil(box.height() * k));
     QImage img(w, h, QImage::Format_ARGB32);
     img.fill(Qt::transparent);

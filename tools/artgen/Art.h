@@ -19,7 +19,17 @@ void SetOutDir(const QString& dir);
 QString SourceDir();
 void SetSourceDir(const QString& dir);
 
-// Saves a picture below OutDir() and prints its name; aborts on failure.
+// Pixel density of the pictures being drawn: 1 for the ordinary set, 2 for the twins that
+// high-density screens use. The drawing code keeps working in the ordinary set's pixels.
+int Scale();
+void SetScale(int scale);
+
+// A blank picture of w x h ordinary pixels at the current density (a painter on it draws in
+// ordinary pixels); black, or transparent when alpha is asked for.
+QImage NewImage(int w, int h, bool alpha = false);
+
+// Saves a picture below OutDir() and prints its name; aborts on failure. At density 2 the file
+// name takes "@2x" before its extension, the name Qt looks for on high-density screens.
 void Save(const QImage& img, const QString& relPath, const char* format = nullptr, int quality = -1);
 
 // Linear blend of two colours, t in [0, 1].

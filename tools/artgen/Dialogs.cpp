@@ -13,13 +13,6 @@ namespace velmora::art {
 
 namespace {
 
-QImage NewImage(int w, int h, bool alpha = false)
-{
-    QImage img(w, h, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    img.fill(alpha ? QColor(Qt::transparent) : QColor(Qt::black));
-    return img;
-}
-
 // Colour of the new-game dialog's left column, flat so that the highlight frame matches it.
 const QColor kColumn(24, 21, 26);
 
@@ -466,8 +459,11 @@ void MakeDialogs()
     Save(NovoFrame(), "images/novo_frame.png");
     Save(Splash(), "images/splash.png");
     Save(About(), "images/about.jpg", "JPG", 92);
-    Save(ProgramIcon(256), "images/velmora.png");
-    Save(ProgramIcon(32), "images/tray.png");
+    // The icons are handed to the system, which scales them itself.
+    if (Scale() == 1) {
+        Save(ProgramIcon(256), "images/velmora.png");
+        Save(ProgramIcon(32), "images/tray.png");
+    }
     Save(OkGlyph(), "images/ok.png");
     Save(DialogStrip(), "images/dialog_strip.png");
     for (bool radio : {false, true})

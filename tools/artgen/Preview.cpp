@@ -83,7 +83,7 @@ static QImage MainWindowMock()
         if (i == 5) p.fillRect(QRect(645, 349 + i * 14, 100, 14), pal::kWine);
         p.drawText(QRect(647, 349 + i * 14, 96, 14), Qt::AlignLeft | Qt::AlignVCenter, moves[i]);
     }
-    p.drawImage(56, 285, Load("images/track.png").copy(0, 0, 77, 9));
+    p.drawImage(40, 285, Load("images/track.png").copy(0, 0, 77, 9));
     // the two history buttons the program draws on their plate
     for (int x : {51, 110}) {
         DrawPlate(p, QRectF(x, 544, 44, 25), 5, pal::kBackLight);
@@ -100,7 +100,7 @@ static QImage MainWindowMock()
     }
     p.setPen(Qt::white);
     p.setFont(f);
-    p.drawImage(55, 469, Load("images/track.png"));
+    p.drawImage(37, 469, Load("images/track.png"));
     QFont big("Liberation Sans");
     big.setPixelSize(29);
     big.setBold(true);

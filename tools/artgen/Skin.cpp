@@ -22,8 +22,10 @@ const QRect kMoveList(645, 348, 100, 202);
 const QRect kHelpLink(42, 137, 105, 15);
 const QRect kBoardArea(163, 98, 466, 466);
 const QRect kStatusLine(36, 510, 117, 17);
-const QRect kUpperTrack(56, 285, 77, 9);
-const QRect kLowerTrack(55, 469, 80, 9);
+// The thinking indicator's tracks, centred under the player names (labels 8, 264, 140 wide
+// above and 7, 449, 140 wide below).
+const QRect kUpperTrack(40, 285, 77, 9);
+const QRect kLowerTrack(37, 469, 80, 9);
 
 // The three window commands at the top right: about, minimise, close.
 struct Command {
@@ -33,13 +35,6 @@ struct Command {
 const std::array<Command, 3> kCommands{{{QRect(678, 29, 31, 33), '?'},
                                         {QRect(709, 28, 31, 31), '_'},
                                         {QRect(741, 26, 34, 30), 'x'}}};
-
-QImage NewImage(int w, int h, bool alpha = false)
-{
-    QImage img(w, h, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    img.fill(alpha ? QColor(Qt::transparent) : QColor(Qt::black));
-    return img;
-}
 
 // The background without the player frames: the turn frames are cut from it.
 QImage BaseBackground()
@@ -290,7 +285,9 @@ QImage Skin(QImage* upperLit, QImage* lowerLit)
 
     // the turn frames: the same corner of the background, frame lit
     auto lit = [&](const QRect& panel, const QRect& track) {
-        QImage part = base.copy(panel);
+        const int s = Scale();
+        QImage part = base.copy(QRect(panel.topLeft() * s, panel.size() * s));
+        part.setDevicePixelRatio(s);
         QPainter q(&part);
         q.translate(-panel.topLeft());
         DrawPlayerFrame(q, panel, track, true);
@@ -445,13 +442,14 @@ void MakeMenus()
 
 constexpr int kTex = 41;
 
-// Wood seen from above: long grain along x with slow rings, seamless over 41 pixels.
+// Wood seen from above: long grain along x with slow rings, seamless over 41 ordinary pixels.
 QImage Wood(const QColor& pale, const QColor& deep, unsigned seed, double ringFreq)
 {
     QImage img = NewImage(kTex, kTex);
-    for (int y = 0; y < kTex; ++y)
-        for (int x = 0; x < kTex; ++x) {
-            const double u = double(x) / kTex, v = double(y) / kTex;
+    const int n = kTex * Scale();
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const double u = double(x) / n, v = double(y) / n;
             const double warp = Fbm(u * 2, v * 4, 2, 4, 3, seed);
             const double rings = 0.5 + 0.5 * std::sin(2 * M_PI * (v * ringFreq + warp * 1.6));
             const double fibre = Fbm(u * 1, v * 41, 1, 41, 2, seed + 5);   // thin lines along x
@@ -463,13 +461,14 @@ QImage Wood(const QColor& pale, const QColor& deep, unsigned seed, double ringFr
     return img;
 }
 
-// Polished stone with soft veins, seamless over 41 pixels.
+// Polished stone with soft veins, seamless over 41 ordinary pixels.
 QImage Marble(const QColor& base, const QColor& vein, unsigned seed)
 {
     QImage img = NewImage(kTex, kTex);
-    for (int y = 0; y < kTex; ++y)
-        for (int x = 0; x < kTex; ++x) {
-            const double u = double(x) / kTex, v = double(y) / kTex;
+    const int n = kTex * Scale();
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const double u = double(x) / n, v = double(y) / n;
             const double n = Fbm(u * 2, v * 2, 2, 2, 4, seed);
             const double veins = std::pow(1 - std::abs(std::sin(2 * M_PI * (u + v) + n * 4.5)), 4);
             const double cloud = Fbm(u * 2, v * 2, 2, 2, 3, seed + 3);

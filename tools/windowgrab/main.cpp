@@ -97,6 +97,8 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<MainWindow> main = CreateProgramWindows();
+    // What the first showing does (the window is drawn here without being shown).
+    main->ApplySquareTextures(2);
     ok &= Save(main.get(), out, "main-offline");
 
     NewGameDialog& newGame = *main->newGameDialog;
