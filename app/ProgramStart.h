@@ -14,8 +14,8 @@ class MainWindow;
 // How the program is started: the command line's choices, and knobs the tests turn.
 struct ProgramOptions {
     QString matchmakingServer = kDefaultMatchmakingServer;  // the matchmaking service's base address
-    double matchmakingTimeScale = 1.0;  // multiplies the matchmaking window's pauses
-    bool mapPorts = true;               // ask the home router to forward the listening port
+    double matchmakingTimeScale = 1.0;                      // multiplies the matchmaking window's pauses
+    bool mapPorts = true;                                   // ask the home router to forward the listening port
 };
 
 // Creates the main window and then the program's other windows, in the program's order; each

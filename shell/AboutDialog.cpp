@@ -12,13 +12,12 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSysInfo>
 #include <QPushButton>
+#include <QSysInfo>
 
 namespace velmora {
 
-AboutDialog::AboutDialog(QWidget* owner)
-    : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setWindowTitle("Sobre o  Velmora");
     setFixedSize(381, 203);
     setObjectName("AboutDialog");

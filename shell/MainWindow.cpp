@@ -11,8 +11,8 @@
 #include "MoveListColumns.h"
 #include "NewGameDialog.h"
 #include "OptionsDialog.h"
-#include "PlayerCommands.h"
 #include "Pictures.h"
+#include "PlayerCommands.h"
 #include "Scoreboard.h"
 #include "SettingKeys.h"
 #include "Settings.h"
@@ -445,10 +445,8 @@ void MainWindow::FireVersionQuery() {
 }
 
 void MainWindow::ClearMenuHover() {
-    if (m_session->State().OnlineActive)
-        sideMenus->HoverOnline(0);
-    else
-        sideMenus->HoverOffline(0);
+    if (m_session->State().OnlineActive) sideMenus->HoverOnline(0);
+    else sideMenus->HoverOffline(0);
 }
 
 }  // namespace velmora

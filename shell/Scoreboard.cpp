@@ -89,9 +89,7 @@ Scoreboard::Scoreboard(QWidget* window) : QObject(window) {
     turnTimer->setInterval(30);
 }
 
-QString Scoreboard::LevelText(int level) {
-    return LevelCaption(level);
-}
+QString Scoreboard::LevelText(int level) { return LevelCaption(level); }
 
 void Scoreboard::Clear() {
     upperName->clear();
@@ -109,15 +107,11 @@ void Scoreboard::Update(const BoardWidget& board, SessionState& s) {
 
     enum { NoComputer, ComputerOnTop, ComputerBelow } seat = NoComputer;
     if (whiteOnTop) {
-        if (board.ComputerPlaysWhite())
-            seat = ComputerOnTop;
-        else if (board.ComputerPlaysBlack())
-            seat = ComputerBelow;
+        if (board.ComputerPlaysWhite()) seat = ComputerOnTop;
+        else if (board.ComputerPlaysBlack()) seat = ComputerBelow;
     } else {
-        if (board.ComputerPlaysBlack())
-            seat = ComputerOnTop;
-        else if (board.ComputerPlaysWhite())
-            seat = ComputerBelow;
+        if (board.ComputerPlaysBlack()) seat = ComputerOnTop;
+        else if (board.ComputerPlaysWhite()) seat = ComputerBelow;
     }
     const QString level = LevelText(s.Level);
     if (seat == ComputerOnTop) {

@@ -29,8 +29,10 @@ void SideMenus::CreateOfflineMenu(QWidget* window) {
     offlinePanel = new QWidget(window);
     offlinePanel->setGeometry(642, 141, 104, 172);
     offlinePanel->setFocusPolicy(Qt::StrongFocus);
+    // clang-format off
     const QRect places[6] = {{0, 0, 105, 30},  {0, 29, 104, 29},  {0, 58, 104, 28},
                              {0, 86, 104, 29}, {0, 115, 104, 29}, {0, 144, 105, 28}};
+    // clang-format on
     for (int i = 0; i < 6; ++i) {
         const QRect& r = places[i];
         offlineNormal[i] = LoadPicture(QString(":/images/menu_off_%1a.png").arg(i + 1), r.size());

@@ -3,9 +3,9 @@
 #include "Pictures.h"
 #include "ScaledPieceSet.h"
 
+#include <gtest/gtest.h>
 #include <QDirIterator>
 #include <QImage>
-#include <gtest/gtest.h>
 
 namespace velmora::test {
 namespace {

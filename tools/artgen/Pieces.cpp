@@ -6,20 +6,20 @@
 #include <QSvgRenderer>
 
 #include <array>
-#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace velmora::art {
 
 namespace {
 
 // In ordinary pixels; a picture at density Scale() has Scale() times as many.
-constexpr int kCell = 40;      // edge of one piece cell
-constexpr int kOver = 8;       // supersampling factor of the drawing at density 1
-constexpr double kTall = 35.5; // height of the tallest piece in pixels
-constexpr double kBase = 38.5; // baseline of every piece in its cell
+constexpr int kCell = 40;       // edge of one piece cell
+constexpr int kOver = 8;        // supersampling factor of the drawing at density 1
+constexpr double kTall = 35.5;  // height of the tallest piece in pixels
+constexpr double kBase = 38.5;  // baseline of every piece in its cell
 
 // The same measures in the pixels of the picture being drawn; the supersampled drawing keeps
 // its size, so a denser picture is reduced from fewer samples per pixel.
@@ -37,8 +37,7 @@ struct Drawing {
     QRectF bounds;  // in the drawing's 1000-unit space
 };
 
-QRectF DrawingBounds(QSvgRenderer& svg)
-{
+QRectF DrawingBounds(QSvgRenderer& svg) {
     const int n = 1000;
     QImage probe(n, n, QImage::Format_ARGB32_Premultiplied);
     probe.fill(Qt::transparent);
@@ -50,8 +49,10 @@ QRectF DrawingBounds(QSvgRenderer& svg)
         const auto* line = reinterpret_cast<const QRgb*>(probe.constScanLine(y));
         for (int x = 0; x < n; ++x)
             if (qAlpha(line[x]) > 16) {
-                x0 = std::min(x0, x); y0 = std::min(y0, y);
-                x1 = std::max(x1, x); y1 = std::max(y1, y);
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
             }
     }
     return QRectF(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
@@ -63,14 +64,13 @@ struct Finish {
     QColor ink0, ink1, fill0, fill1, fill2;
 };
 
-const Finish kIvory{QColor(58, 40, 28), QColor(30, 20, 14), QColor(252, 246, 232),
-                    QColor(234, 219, 190), QColor(196, 172, 130)};
-const Finish kEbony{QColor(92, 80, 72), QColor(14, 11, 10), QColor(232, 214, 170),
-                    QColor(208, 186, 138), QColor(160, 136, 92)};
+const Finish kIvory{QColor(58, 40, 28), QColor(30, 20, 14), QColor(252, 246, 232), QColor(234, 219, 190),
+                    QColor(196, 172, 130)};
+const Finish kEbony{QColor(92, 80, 72), QColor(14, 11, 10), QColor(232, 214, 170), QColor(208, 186, 138),
+                    QColor(160, 136, 92)};
 
 // Renders one piece at kOver times the cell size, coloured, with straight (not premultiplied) alpha.
-QImage RenderPiece(const Drawing& d, double scale, const Finish& f, bool dark)
-{
+QImage RenderPiece(const Drawing& d, double scale, const Finish& f, bool dark) {
     const int edge = Cell(), over = Over();
     const double base = Base();
     const int n = edge * over;
@@ -114,8 +114,7 @@ struct PieceCell {
 
 // `halo` is the square colour that edge pixels are blended with (main set), or invalid for hard
 // edges only (built-in set).
-PieceCell Reduce(const QImage& hi, const QColor& halo)
-{
+PieceCell Reduce(const QImage& hi, const QColor& halo) {
     const int edge = Cell(), over = Over();
     PieceCell out;
     out.opaque.assign(size_t(edge), std::vector<bool>(size_t(edge), false));
@@ -143,23 +142,20 @@ PieceCell Reduce(const QImage& hi, const QColor& halo)
             // middle tone of the board's squares: the outline looks smooth on both colours.
             if (halo.isValid() && cover < 0.9) c = Mix(halo, c, (cover - 0.15) / 0.75);
             // never pure white inside a piece: white marks the transparent part of a mask
-            out.color.setPixel(x, y, qRgb(std::min(250, c.red()), std::min(250, c.green()),
-                                           std::min(250, c.blue())));
+            out.color.setPixel(x, y, qRgb(std::min(250, c.red()), std::min(250, c.green()), std::min(250, c.blue())));
         }
     return out;
 }
 
 // Limits a colour to a coarse grid so the built-in set fits a 256-colour palette.
-QRgb Coarse(QRgb c)
-{
+QRgb Coarse(QRgb c) {
     auto q = [](int v) { return std::min(250, (v / 12) * 12 + 6); };
     return qRgb(q(qRed(c)), q(qGreen(c)), q(qBlue(c)));
 }
 
 }  // namespace
 
-void MakePieceSets()
-{
+void MakePieceSets() {
     std::array<std::array<Drawing, 6>, 2> drawings;
     std::array<std::array<QSvgRenderer, 6>, 2> renderers;
     double tallest = 0, widest = 0;

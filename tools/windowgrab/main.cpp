@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
     main->saveDialog->hide();
 
     SavedGame game;
-    game.stateText = "FTFT3" + QString("rnbqkbnrpppp.ppp............p...................PPPPPPPPRNBQKBNR").replace('.', ' ');
+    game.stateText =
+        "FTFT3" + QString("rnbqkbnrpppp.ppp............p...................PPPPPPPPRNBQKBNR").replace('.', ' ');
     game.upperName = "CPU - Nivel Médio";
     game.lowerName = "Jogador";
     SavedGamesStore().Save(2, "Partida", game);
