@@ -3,6 +3,7 @@
 #include "ProgramStart.h"
 
 #include "AboutDialog.h"
+#include "CursorBlinkRest.h"
 #include "GameSession.h"
 #include "MainWindow.h"
 #include "MatchmakingClient.h"
@@ -10,8 +11,8 @@
 #include "NewGameDialog.h"
 #include "OnlineSession.h"
 #include "OpenGameDialog.h"
-#include "PortMapper.h"
 #include "OptionsDialog.h"
+#include "PortMapper.h"
 #include "SaveGameDialog.h"
 #include "Sounds.h"
 #include "SplashWindow.h"
@@ -57,6 +58,8 @@ int RunProgram(int splashMs, const ProgramOptions& options) {
 
     std::unique_ptr<MainWindow> window = CreateProgramWindows(options);
     window->splash = splash;
+    // An edit nobody types in stops blinking after a while, so the idle program sleeps.
+    CursorBlinkRest cursorRest(kCursorRestMs);
     window->show();
     const int code = QApplication::exec();
     delete window->splash;

@@ -39,7 +39,8 @@ QString MatchmakingServerAddress(const QStringList& arguments, QString* problem)
         }
         if (const QString usable = Usable(value); !usable.isEmpty()) return usable;
         if (problem)
-            *problem = QStringLiteral("--servidor: \"%1\" não é um endereço http:// ou https:// com servidor").arg(value);
+            *problem =
+                QStringLiteral("--servidor: \"%1\" não é um endereço http:// ou https:// com servidor").arg(value);
     }
     if (const QString stored = Usable(ReadSetting(keys::MatchmakingServerKey, QString())); !stored.isEmpty())
         return stored;

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Velmora");
     // Qt's own texts (the buttons of the file dialogs, the edit boxes' context menus) in Portuguese.
     QTranslator qtTexts;
-    if (qtTexts.load("qtbase_pt_BR", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) app.installTranslator(&qtTexts);
+    if (qtTexts.load("qtbase_pt_BR", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
     velmora::ProgramOptions options;
     // "--servidor URL" names the matchmaking service; else the setting "ServidorPartidas".
     QString problem;

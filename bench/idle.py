@@ -4,14 +4,19 @@
 Runs the game under a virtual display (Xvfb) with a private PulseAudio server (null sink), then:
   * time to the first window (the splash) on screen: from just before the program is started to the
     X server's MapNotify of its first top-level window (watched with xev);
-  * after the main window is up and left alone (before any game is started), for --seconds (10):
-    wake-ups per thread (voluntary and involuntary context switches from /proc/PID/task/*/status),
-    CPU time used (utime + stime from /proc/PID/stat) and resident memory (VmRSS);
+  * after the main window is up and left alone, for --seconds (10): wake-ups per thread (voluntary
+    and involuntary context switches from /proc/PID/task/*/status), CPU time used (utime + stime
+    from /proc/PID/stat) and resident memory (VmRSS). Two cases, each in a program of its own:
+    "before a game" (the new-game dialog open, as at start) and "after a game ended" (with xdotool:
+    "JOGAR" for two players, fool's mate dragged on the board, the result box closed with Enter;
+    the next game then waits for white);
   * optionally the same count with `perf stat -e context-switches` when perf may watch the process.
 Our own threads are the main thread and the engine worker (both named after the program) and the
 sound thread ("velmora-audio"); the others belong to Qt's X connection, GLib, D-Bus or PulseAudio.
 
+Needs Xvfb, xev (x11-utils) and, for the second case, xdotool.
 Usage: bench/idle.py [--program build/release/bin/velmora] [--settle 8] [--seconds 10] [--runs 3]
+                     [--case before|after|both]
 Targets: 0 wake-ups/s of our own threads, 0.00 s CPU per 10 s, <= 45 MiB resident, splash <= 100 ms.
 """
 import argparse
@@ -84,7 +89,54 @@ class MapWatcher:
         self.proc.wait()
 
 
-def one_run(args, display, env):
+BOARD_LEFT, BOARD_TOP, SQUARE = 164, 99, 58  # the board in the main window (offline layout)
+FOOLS_MATE = ["f2f3", "e7e5", "g2g4", "d8h4"]
+
+
+def xdotool(display, *words):
+    return subprocess.run(["xdotool", *words], env=dict(os.environ, DISPLAY=display), capture_output=True,
+                          text=True).stdout
+
+
+def window_origin(display, name):
+    ids = xdotool(display, "search", "--onlyvisible", "--name", f"^{name}$").split()
+    if not ids:
+        raise SystemExit(f"no window named {name}")
+    geometry = xdotool(display, "getwindowgeometry", "--shell", ids[-1])
+    values = dict(line.split("=", 1) for line in geometry.split())
+    return int(values["X"]), int(values["Y"])
+
+
+def end_a_game(display, watcher):
+    """Two players, white at the bottom: fool's mate, then Enter on the result box."""
+    x, y = window_origin(display, "Novo Jogo")
+    xdotool(display, "mousemove", str(x + 21 + 72), str(y + 131 + 26), "click", "1")  # "Jogador x Jogador"
+    time.sleep(0.3)
+    xdotool(display, "mousemove", str(x + 432 + 48), str(y + 333 + 9), "click", "1")  # "JOGAR"
+    time.sleep(1.0)
+    x, y = window_origin(display, "Velmora")
+
+    def centre(square):
+        file, rank = ord(square[0]) - ord("a"), int(square[1]) - 1
+        return str(x + BOARD_LEFT + file * SQUARE + SQUARE // 2), str(y + BOARD_TOP + (7 - rank) * SQUARE + SQUARE // 2)
+
+    maps = len(watcher.maps)
+    for move in FOOLS_MATE:
+        fx, fy = centre(move[:2])
+        tx, ty = centre(move[2:])
+        xdotool(display, "mousemove", fx, fy, "mousedown", "1", "mousemove", str(int(fx) + 10), fy,
+                "mousemove", tx, ty, "sleep", "0.1", "mouseup", "1")
+        time.sleep(1.0)  # the move's animation and sound
+    deadline = time.monotonic() + 10
+    while len(watcher.maps) == maps and time.monotonic() < deadline:  # the result box
+        time.sleep(0.05)
+    if len(watcher.maps) == maps:
+        raise SystemExit("the game did not end: no result box came up")
+    time.sleep(0.5)
+    xdotool(display, "key", "Return")
+
+
+def one_run(args, display, env, case):
     watcher = MapWatcher(display)
     watcher.ready.wait(5)  # xev prints its own window's events first
     time.sleep(0.3)
@@ -98,6 +150,9 @@ def one_run(args, display, env):
         if not watcher.maps:
             raise SystemExit("the program showed no window")
         splash_ms = (watcher.maps[0] - start) * 1000
+        if case == "after":
+            time.sleep(3)  # the splash's 2 s, then the main window and the new-game dialog
+            end_a_game(display, watcher)
         time.sleep(args.settle)  # the main window is up; any start-up sound has ended and its stream closed
 
         before_t, before_cpu = threads(app.pid), cpu_seconds(app.pid)
@@ -136,6 +191,8 @@ def main():
     ap.add_argument("--seconds", type=float, default=10.0, help="length of the idle measurement")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--no-perf", dest="perf", action="store_false")
+    ap.add_argument("--case", choices=["before", "after", "both"], default="both",
+                    help="idle before a game (new-game dialog open) and/or after a game ended")
     args = ap.parse_args()
     if not os.access(args.program, os.X_OK):
         raise SystemExit(f"{args.program} not found: build it first (cmake --build build/release --target velmora)")
@@ -164,16 +221,21 @@ def main():
                 break
             time.sleep(0.1)
         print(f"program: {args.program}; display {display}; idle {args.seconds:g} s after {args.settle:g} s\n")
+        cases = ["before", "after"] if args.case == "both" else [args.case]
+        titles = {"before": "before a game", "after": "after a game ended"}
         for run in range(1, args.runs + 1):
-            splash_ms, per_thread, cpu, rss, perf_switches = one_run(args, display, env)
-            ours = sum(w for name, _, w in per_thread if name in OUR_THREADS)
-            print(f"run {run}: splash on screen {splash_ms:.0f} ms; idle CPU {cpu:.2f} s per {args.seconds:g} s; "
-                  f"resident {rss:.1f} MiB; wake-ups of our threads {ours / args.seconds:.1f}/s")
-            for name, tid, woke in sorted(per_thread, key=lambda t: (t[0] not in OUR_THREADS, t[0], t[1])):
-                owner = "ours" if name in OUR_THREADS else "library"
-                print(f"    {name:<18} {tid:>8} {owner:<8} {woke:>6} context switches ({woke / args.seconds:.1f}/s)")
-            if perf_switches is not None:
-                print(f"    perf stat -e context-switches, whole process: {perf_switches}")
+            for case in cases:
+                splash_ms, per_thread, cpu, rss, perf_switches = one_run(args, display, env, case)
+                ours = sum(w for name, _, w in per_thread if name in OUR_THREADS)
+                load = os.getloadavg()[0]  # timings stretch on a busy machine
+                print(f"run {run}, {titles[case]}: splash on screen {splash_ms:.0f} ms; idle CPU {cpu:.2f} s per "
+                      f"{args.seconds:g} s; resident {rss:.1f} MiB; wake-ups of our threads {ours / args.seconds:.1f}/s; "
+                      f"load average {load:.2f}")
+                for name, tid, woke in sorted(per_thread, key=lambda t: (t[0] not in OUR_THREADS, t[0], t[1])):
+                    owner = "ours" if name in OUR_THREADS else "library"
+                    print(f"    {name:<18} {tid:>8} {owner:<8} {woke:>6} context switches ({woke / args.seconds:.1f}/s)")
+                if perf_switches is not None:
+                    print(f"    perf stat -e context-switches, whole process: {perf_switches}")
     finally:
         subprocess.run([os.path.join(ROOT, "scripts/test-audio-server.sh"), "stop", audio_dir])
         xvfb.terminate()

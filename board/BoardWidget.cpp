@@ -560,7 +560,10 @@ QSize BoardWidget::minimumSizeHint() const { return QSize(8 + 2 * m_sizeOfBorder
 void BoardWidget::BuildPieceImages() {
     const QImage& source = IsPieceSet(m_customPieceSet) ? m_customPieceSet : m_defaultPieceSet;
     const int P = source.height() / 4;
-    m_pieceSize = P;
+    // A set drawn for high-density screens (device pixel ratio 2) has twice the pixels in
+    // each cell; its pieces keep the size of the ordinary set on the board.
+    const qreal ratio = source.devicePixelRatio();
+    m_pieceSize = qRound(P / ratio);
     QImage src = source.convertToFormat(QImage::Format_RGB32);
     for (int i = 0; i < 2; ++i) {
         for (int j = 0; j < 6; ++j) {
@@ -576,6 +579,7 @@ void BoardWidget::BuildPieceImages() {
                 }
             }
             m_pieceImages[i][j] = QPixmap::fromImage(image);
+            m_pieceImages[i][j].setDevicePixelRatio(ratio);
         }
     }
 }

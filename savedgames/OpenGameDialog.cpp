@@ -1,6 +1,7 @@
 // OpenGameDialog.cpp - the open dialog: the used slots with a preview board; opens a saved game or deletes it.
 #include "OpenGameDialog.h"
 
+#include "Pictures.h"
 #include "ScaledPieceSet.h"
 
 #include "BoardWidget.h"
@@ -32,9 +33,9 @@ OpenGameDialog::OpenGameDialog(SavedGamesHost& host, QWidget* parent) : Borderle
     preview->SetSizeOfSquare(31);
     preview->SetSizeOfBorder(24);
     preview->SetDisplayCoords(0);
-    preview->SetCustomPieceSet(ScaledPieceSet(QImage(QStringLiteral(":/pieces/main.bmp")), 31));
-    preview->SetSquareLight(QImage(QStringLiteral(":/images/ba1.png")));
-    preview->SetSquareDark(QImage(QStringLiteral(":/images/ba2.png")));
+    preview->SetCustomPieceSet(ScaledPieceSet(LoadPictureImage(QStringLiteral(":/pieces/main.bmp")), 31));
+    preview->SetSquareLight(LoadPictureImage(QStringLiteral(":/images/ba1.png")));
+    preview->SetSquareDark(LoadPictureImage(QStringLiteral(":/images/ba2.png")));
     preview->setFixedSize(296, 296);
     preview->setAttribute(Qt::WA_TransparentForMouseEvents);
     preview->setFocusPolicy(Qt::NoFocus);

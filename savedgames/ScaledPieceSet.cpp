@@ -5,9 +5,12 @@
 
 namespace velmora {
 
-QImage ScaledPieceSet(const QImage& set, int cell) {
-    if (set.isNull() || cell <= 0 || set.width() * 2 != set.height() * 3) return set;
+QImage ScaledPieceSet(const QImage& set, int size) {
+    if (set.isNull() || size <= 0 || set.width() * 2 != set.height() * 3) return set;
     const int P = set.height() / 4;
+    // A set for high-density screens is scaled to as many device pixels and keeps its ratio.
+    const qreal ratio = set.devicePixelRatio();
+    const int cell = qRound(size * ratio);
     const QImage src = set.convertToFormat(QImage::Format_RGB32);
     QImage out(6 * cell, 4 * cell, QImage::Format_RGB32);
     out.fill(Qt::white);
@@ -35,6 +38,7 @@ QImage ScaledPieceSet(const QImage& set, int cell) {
             }
         }
     }
+    out.setDevicePixelRatio(ratio);
     return out;
 }
 

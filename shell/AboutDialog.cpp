@@ -4,6 +4,7 @@
 #include "Centring.h"
 #include "DialogStyle.h"
 #include "FileVersion.h"
+#include "FramedDialog.h"
 #include "ImageButton.h"
 #include "Pictures.h"
 
@@ -11,13 +12,12 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSysInfo>
 #include <QPushButton>
+#include <QSysInfo>
 
 namespace velmora {
 
-AboutDialog::AboutDialog(QWidget* owner)
-    : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setWindowTitle("Sobre o  Velmora");
     setFixedSize(381, 203);
     setObjectName("AboutDialog");
@@ -57,6 +57,8 @@ AboutDialog::AboutDialog(QWidget* owner)
     okButton->setGeometry(286, 160, 80, 28);
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &QWidget::close);
+    // The program's frame and title strip, with or without a window manager.
+    FrameDialog(this);
 }
 
 void AboutDialog::keyPressEvent(QKeyEvent* event) {

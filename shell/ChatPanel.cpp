@@ -21,9 +21,15 @@ ChatPanel::ChatPanel(QWidget* window) : QObject(window) {
     frame->setStyleSheet(
         "#Chat { background: black; }"
         "QPlainTextEdit { color: white; background: transparent; border: none; }"
-        "QLineEdit { color: white; background: #201c1a; border: 1px solid #6a5a4c; padding: 1px 4px; }"
-        "QPushButton { color: white; background: #3a3431; border: 1px solid #8a7560; border-radius: 3px; }"
-        "QPushButton:hover { background: #52463e; }");
+        "QLineEdit { color: white; background: #141216; border: 1px solid #786030; border-radius: 3px;"
+        " padding: 1px 4px; }"
+        "QLineEdit:focus { border-color: #d6ae68; }"
+        // the button in the look of the program's other buttons
+        "QPushButton { color: #f6dea0; font-weight: bold; border: 1px solid #0a090b; border-top-color: #5a5060;"
+        " border-radius: 6px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4a434e,"
+        " stop:0.48 #342f38, stop:0.52 #2a262e, stop:1 #1a171d); }"
+        "QPushButton:hover { color: #fff8ec; border-color: #d6ae68; background: qlineargradient(x1:0, y1:0,"
+        " x2:0, y2:1, stop:0 #b04a5a, stop:0.48 #8a2a3a, stop:0.52 #701c2a, stop:1 #4a1019); }");
     logFrame = new QFrame(frame);
     logFrame->setObjectName("ChatLogFrame");
     logFrame->setGeometry(0, 0, 462, 70);

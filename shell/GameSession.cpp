@@ -6,8 +6,8 @@
 #include "BoardWidget.h"
 #include "ChatPanel.h"
 #include "Help.h"
-#include "MessageBox.h"
 #include "MainWindow.h"
+#include "MessageBox.h"
 #include "NewGameDialog.h"
 #include "OnlinePlay.h"
 #include "Random.h"
@@ -170,10 +170,8 @@ void GameSession::OnMate() {
     BoardWidget& b = Board();
     if (s.OnlineActive) {
         // Whoever moved last gave the mate; the peer counts the same on its side.
-        if (s.LastMover == LastMover::Peer)
-            ++s.OpponentWins;
-        else
-            ++s.LocalWins;
+        if (s.LastMover == LastMover::Peer) ++s.OpponentWins;
+        else ++s.LocalWins;
         SetLocalTurn(false);
         m_window.setEnabled(false);
         WaitMs(4000);
@@ -183,10 +181,8 @@ void GameSession::OnMate() {
         // The side to move is the mated side; the computer and the black player are the opponent.
         const bool whiteMated = b.WhiteToMove();
         const bool localWon = whiteMated == b.ComputerPlaysWhite();
-        if (localWon)
-            ++s.LocalWins;
-        else
-            ++s.OpponentWins;
+        if (localWon) ++s.LocalWins;
+        else ++s.OpponentWins;
         ShowMessage((localWon ? s.LocalNick : s.OpponentNick) + " Ganhou");
         QCoreApplication::processEvents();
         RestartGame();
@@ -290,10 +286,8 @@ void GameSession::ToggleEngineAssist() {
     b.SetComputerPlaysBlack(false);
     if (m_state.EngineAssist) {
         // The engine takes the side at the bottom.
-        if (b.WhiteOnTop())
-            b.SetComputerPlaysBlack(true);
-        else
-            b.SetComputerPlaysWhite(true);
+        if (b.WhiteOnTop()) b.SetComputerPlaysBlack(true);
+        else b.SetComputerPlaysWhite(true);
     }
 }
 

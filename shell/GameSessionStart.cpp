@@ -118,10 +118,8 @@ void GameSession::StartGame(const NewGameChoice& choice, const std::function<voi
     }
     RememberChoices(choice.playerName);
 
-    if (!s.OnlineRequested)
-        dismissDialog();
-    else
-        ConnectOnline(choice, dismissDialog);
+    if (!s.OnlineRequested) dismissDialog();
+    else ConnectOnline(choice, dismissDialog);
     if (previous && !s.OnlineActive) RestoreRunningGame(*previous);
 
     m_window.stepBackButton->setVisible(!s.OnlineActive);
@@ -236,10 +234,8 @@ void GameSession::ConnectOnline(const NewGameChoice& choice, const std::function
         ShowMessage(
             "O jogo on-line ainda não está disponível nesta versão.\r\r"
             "Escolha um jogo contra o computador ou contra outro jogador.");
-    else if (choice.mode == GameMode::ByIp)
-        established = m_online->PlayByIp(PlayByIpRequest{choice.createGame});
-    else
-        established = m_online->PlayViaMatchmaking(MatchmakingRequest{choice.port});
+    else if (choice.mode == GameMode::ByIp) established = m_online->PlayByIp(PlayByIpRequest{choice.createGame});
+    else established = m_online->PlayViaMatchmaking(MatchmakingRequest{choice.port});
     QCoreApplication::processEvents();
     // Without a connection the dialog stays open: the player can choose again or leave.
     if (!established) return;

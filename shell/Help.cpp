@@ -20,12 +20,9 @@ void OpenHelp(bool soundOn) {
     QString path = ProgramFolder() + "velmora.chm";
     if (!QFileInfo(path).isFile()) path = ProgramFolder() + "velmora.html";
     const QUrl url = QUrl::fromLocalFile(path);
-    if (g_opener)
-        g_opener(url);
-    else if (path.endsWith(QStringLiteral(".chm")))
-        QDesktopServices::openUrl(url);
-    else
-        ShowHelpWindow(url);
+    if (g_opener) g_opener(url);
+    else if (path.endsWith(QStringLiteral(".chm"))) QDesktopServices::openUrl(url);
+    else ShowHelpWindow(url);
 }
 
 }  // namespace velmora

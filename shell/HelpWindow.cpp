@@ -43,9 +43,9 @@ HelpWindow::HelpWindow(QWidget* parent) : BorderlessDialog(parent) {
     browser->setPalette(colours);
     // The rich-text engine reads only a part of the pages' style sheet: the colours that make
     // the pages readable on the dark background are given here too.
-    browser->document()->setDefaultStyleSheet(QStringLiteral(
-        "body { color: #ece8e0; } a { color: #f6dea0; } h1, h2, h3 { color: #f6dea0; }"
-        " nav li span { color: #b8b0c0; } figcaption { color: #b8b0c0; }"));
+    browser->document()->setDefaultStyleSheet(
+        QStringLiteral("body { color: #ece8e0; } a { color: #f6dea0; } h1, h2, h3 { color: #f6dea0; }"
+                       " nav li span { color: #b8b0c0; } figcaption { color: #b8b0c0; }"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(backButton);

@@ -15,8 +15,7 @@ void StepAll(GameSession& session, bool back) {
     session.PlaySound("Click.wav");
     if (session.State().OnlineActive) return;
     BoardWidget& board = session.Board();
-    while (back ? board.StepBack() : board.StepForward()) {
-    }
+    while (back ? board.StepBack() : board.StepForward()) {}
     session.RebuildMoveList(false);
 }
 

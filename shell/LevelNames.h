@@ -8,7 +8,8 @@ namespace velmora {
 // "Principiante", "Amador", "Intermediário", "Experiente", "Profissional", "Master" for the
 // levels 1 to 6; empty for any other number.
 inline QString LevelName(int level) {
-    static const char* const names[] = {"Principiante", "Amador", "Intermediário", "Experiente", "Profissional", "Master"};
+    static const char* const names[] = {"Principiante", "Amador",       "Intermediário",
+                                        "Experiente",   "Profissional", "Master"};
     return level >= 1 && level <= 6 ? QString::fromUtf8(names[level - 1]) : QString();
 }
 

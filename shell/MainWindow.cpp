@@ -11,8 +11,8 @@
 #include "MoveListColumns.h"
 #include "NewGameDialog.h"
 #include "OptionsDialog.h"
-#include "PlayerCommands.h"
 #include "Pictures.h"
+#include "PlayerCommands.h"
 #include "Scoreboard.h"
 #include "SettingKeys.h"
 #include "Settings.h"
@@ -204,8 +204,9 @@ void MainWindow::CreateMoveList() {
 void MainWindow::LoadSquareTextures() {
     const char* const names[3] = {"bb", "bc", "ba"};
     for (int i = 0; i < 3; ++i) {
-        squareTextures[i].light = LoadPicture(QString(":/images/%11.png").arg(names[i]));
-        squareTextures[i].dark = LoadPicture(QString(":/images/%12.png").arg(names[i]));
+        const QString name = QStringLiteral(":/images/") + QLatin1String(names[i]);
+        squareTextures[i].light = LoadPicture(name + QStringLiteral("1.png"));
+        squareTextures[i].dark = LoadPicture(name + QStringLiteral("2.png"));
     }
 }
 
@@ -235,7 +236,11 @@ void MainWindow::ConnectParts() {
         // The dialog it opened has closed: the pointer left the item while it was up.
         ClearMenuHover();
     });
-    connect(sideMenus, &SideMenus::OnlineClicked, session, &GameSession::OnlineMenuClicked);
+    connect(sideMenus, &SideMenus::OnlineClicked, this, [this, session](OnlineItem item) {
+        session->OnlineMenuClicked(item);
+        // A box it opened has closed meanwhile, with the pointer elsewhere.
+        ClearMenuHover();
+    });
     connect(chatPanel, &ChatPanel::SendRequested, session, &GameSession::SendChat);
     connect(scoreboard->turnTimer, &QTimer::timeout, this, [this] { scoreboard->UpdateTurnMarker(*board); });
     scoreboard->WatchBoard(board);
@@ -260,7 +265,7 @@ void MainWindow::SetUpBoard() {
     b.SetWhiteOnTop(false);
     b.SetWhiteToMove(true);
     b.SetThinkingPriority(EnginePriority::Normal);
-    const QImage pieces(":/pieces/main.bmp");
+    const QImage pieces = LoadPictureImage(":/pieces/main.bmp");
     if (BoardWidget::IsPieceSet(pieces)) b.SetCustomPieceSet(pieces);
     b.SetResizable(false);
 
@@ -440,10 +445,8 @@ void MainWindow::FireVersionQuery() {
 }
 
 void MainWindow::ClearMenuHover() {
-    if (m_session->State().OnlineActive)
-        sideMenus->HoverOnline(0);
-    else
-        sideMenus->HoverOffline(0);
+    if (m_session->State().OnlineActive) sideMenus->HoverOnline(0);
+    else sideMenus->HoverOffline(0);
 }
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include "BoardWidget.h"
 #include "Centring.h"
 #include "DialogStyle.h"
+#include "FramedDialog.h"
 #include "GameSession.h"
 #include "MainWindow.h"
 #include "Pictures.h"
@@ -87,6 +88,8 @@ OptionsDialog::OptionsDialog(MainWindow& window)
     connect(coordinatesCheck, &QCheckBox::clicked, this, &OptionsDialog::ToggleCoordinates);
     connect(gridLinesCheck, &QCheckBox::clicked, this, &OptionsDialog::ToggleGridLines);
     connect(okButton, &QToolButton::clicked, this, &OptionsDialog::Accept);
+    // The program's frame and title strip, with or without a window manager.
+    FrameDialog(this);
 
     // The controls start from the settings read at start-up and are not refilled later; they
     // keep what the player left in them.

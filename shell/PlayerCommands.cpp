@@ -172,16 +172,16 @@ void PlayerCommands::BuildControls() {
         button->setIconSize(QSize(22, 18));
         button->setFocusPolicy(Qt::NoFocus);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet("QToolButton { background: transparent; border: none; }"
-                              "QToolButton:hover { background: rgba(255, 230, 180, 40); border-radius: 4px; }"
-                              "QToolButton:pressed { background: rgba(0, 0, 0, 90); }");
+        button->setStyleSheet(
+            "QToolButton { background: transparent; border: none; }"
+            "QToolButton:hover { background: rgba(255, 230, 180, 40); border-radius: 4px; }"
+            "QToolButton:pressed { background: rgba(0, 0, 0, 90); }");
         button->show();
     }
     connect(takeBackButton, &QToolButton::clicked, this, [this] { TakeBack(); });
     connect(flipButton, &QToolButton::clicked, this, &PlayerCommands::Flip);
-    connect(menuButton, &QToolButton::clicked, this, [this] {
-        menu->popup(menuButton->mapToGlobal(QPoint(menuButton->width(), 0)));
-    });
+    connect(menuButton, &QToolButton::clicked, this,
+            [this] { menu->popup(menuButton->mapToGlobal(QPoint(menuButton->width(), 0))); });
 
     w.moveList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(w.moveList, &QWidget::customContextMenuRequested, this,
@@ -194,10 +194,11 @@ void PlayerCommands::BuildControls() {
 
 void PlayerCommands::BuildMenu() {
     menu = new QMenu(&m_window);
-    menu->setStyleSheet("QMenu { background: #2a231d; color: #f0e2c4; border: 1px solid #d6ae68; }"
-                        "QMenu::item { padding: 4px 18px; }"
-                        "QMenu::item:selected { background: #6b4e2e; }"
-                        "QMenu::separator { height: 1px; background: #6a5a4c; margin: 3px 6px; }");
+    menu->setStyleSheet(
+        "QMenu { background: #2a231d; color: #f0e2c4; border: 1px solid #d6ae68; }"
+        "QMenu::item { padding: 4px 18px; }"
+        "QMenu::item:selected { background: #6b4e2e; }"
+        "QMenu::separator { height: 1px; background: #6a5a4c; margin: 3px 6px; }");
     auto add = [this](const QString& text, const QKeySequence& keys, auto slot) {
         QAction* action = menu->addAction(text);
         action->setShortcuts({keys});
@@ -353,7 +354,8 @@ bool PlayerCommands::SetUpFenText(const QString& text) {
     std::string error;
     const QString line = text.trimmed().section('\n', 0, 0).trimmed();
     if (line.isEmpty()) error = "A área de transferência não contém uma posição FEN.";
-    if (!line.isEmpty() && !ReadFen(line.toStdString(), position, error)) error = error.empty() ? "FEN inválido." : error;
+    if (!line.isEmpty() && !ReadFen(line.toStdString(), position, error))
+        error = error.empty() ? "FEN inválido." : error;
     if (!error.empty()) {
         m_window.Session().ShowMessage("Não foi possível usar a posição.\r\r" + QString::fromStdString(error));
         return false;

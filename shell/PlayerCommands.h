@@ -33,10 +33,10 @@ public:
     QMenu* menu = nullptr;
 
     // The dialogs the commands open; a test puts in its own answers.
-    std::function<char(bool white)> ChoosePromotion;                       // '\0': cancelled
+    std::function<char(bool white)> ChoosePromotion;                        // '\0': cancelled
     std::function<QString(const QString& suggestedPath)> ChooseExportFile;  // empty: cancelled
-    std::function<QString()> ChooseImportFile;                             // empty: cancelled
-    std::function<std::optional<ImportMode>()> ChooseImportMode;           // nullopt: cancelled
+    std::function<QString()> ChooseImportFile;                              // empty: cancelled
+    std::function<std::optional<ImportMode>()> ChooseImportMode;            // nullopt: cancelled
     std::function<QString()> ClipboardText;
     std::function<void(const QString&)> SetClipboardText;
 

@@ -28,13 +28,14 @@ PromotionChooser::PromotionChooser(const BoardWidget& board, bool white, QWidget
         const char letter = white ? pieces[i] : char(pieces[i] + 32);
         const QPixmap picture = board.PiecePicture(letter);
         button->setIcon(QIcon(picture));
-        button->setIconSize(picture.isNull() ? QSize(40, 40) : picture.size());
+        button->setIconSize(picture.isNull() ? QSize(40, 40) : picture.deviceIndependentSize().toSize());
         button->setToolTip(names[i]);
         button->setText(names[i]);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setStyleSheet("QToolButton { background: #c8b48c; border: 1px solid #6b4e2e; border-radius: 4px; "
-                              "color: black; padding: 3px; }"
-                              "QToolButton:hover { background: #e2cfa4; }");
+        button->setStyleSheet(
+            "QToolButton { background: #c8b48c; border: 1px solid #6b4e2e; border-radius: 4px; "
+            "color: black; padding: 3px; }"
+            "QToolButton:hover { background: #e2cfa4; }");
         const char choice = pieces[i];
         connect(button, &QToolButton::clicked, this, [this, choice] {
             m_choice = choice;

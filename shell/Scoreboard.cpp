@@ -81,16 +81,15 @@ Scoreboard::Scoreboard(QWidget* window) : QObject(window) {
     lowerWins = MakeLabel(window, 101, 396, 40, 34, winsFont);
     lowerName = MakeLabel(window, 7, 449, 140, 16, nameFont);
 
-    std::tie(upperThinkingTrack, upperThinkingMarker) = MakeTrack(window, 56, 285, 77);
-    std::tie(lowerThinkingTrack, lowerThinkingMarker) = MakeTrack(window, 55, 469, 80);
+    // The tracks sit centred under the names, on the grooves the skin draws for them.
+    std::tie(upperThinkingTrack, upperThinkingMarker) = MakeTrack(window, 40, 285, 77);
+    std::tie(lowerThinkingTrack, lowerThinkingMarker) = MakeTrack(window, 37, 469, 80);
 
     turnTimer = new QTimer(window);
     turnTimer->setInterval(30);
 }
 
-QString Scoreboard::LevelText(int level) {
-    return LevelCaption(level);
-}
+QString Scoreboard::LevelText(int level) { return LevelCaption(level); }
 
 void Scoreboard::Clear() {
     upperName->clear();
@@ -108,15 +107,11 @@ void Scoreboard::Update(const BoardWidget& board, SessionState& s) {
 
     enum { NoComputer, ComputerOnTop, ComputerBelow } seat = NoComputer;
     if (whiteOnTop) {
-        if (board.ComputerPlaysWhite())
-            seat = ComputerOnTop;
-        else if (board.ComputerPlaysBlack())
-            seat = ComputerBelow;
+        if (board.ComputerPlaysWhite()) seat = ComputerOnTop;
+        else if (board.ComputerPlaysBlack()) seat = ComputerBelow;
     } else {
-        if (board.ComputerPlaysBlack())
-            seat = ComputerOnTop;
-        else if (board.ComputerPlaysWhite())
-            seat = ComputerBelow;
+        if (board.ComputerPlaysBlack()) seat = ComputerOnTop;
+        else if (board.ComputerPlaysWhite()) seat = ComputerBelow;
     }
     const QString level = LevelText(s.Level);
     if (seat == ComputerOnTop) {

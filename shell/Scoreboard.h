@@ -72,7 +72,7 @@ protected:
 private:
     BoardWidget* m_board = nullptr;
     bool m_markerOn = false;  // between StartTurnMarker and StopTurnMarker
-    int m_markerStep = 0;  // pixels the marker moves per tick, its sign the direction
+    int m_markerStep = 0;     // pixels the marker moves per tick, its sign the direction
 };
 
 }  // namespace velmora

@@ -55,11 +55,11 @@ struct DisplaySettings {
     bool CoordsOn = false;
     bool LinesOn = false;
     // Aids for the player (see PlayerAids.h).
-    bool LastMoveMarked = true;    // the from and to squares of the last move are marked
+    bool LastMoveMarked = true;      // the from and to squares of the last move are marked
     bool LegalTargetsShown = false;  // dots and rings on the squares a held piece may go to
-    bool ClickToMove = true;       // click a piece, then its target
-    bool PromotionChoice = true;   // ask for the piece of a promotion in games on this computer
-    bool SanMoveList = false;      // the move list in standard algebraic notation
+    bool ClickToMove = true;         // click a piece, then its target
+    bool PromotionChoice = true;     // ask for the piece of a promotion in games on this computer
+    bool SanMoveList = false;        // the move list in standard algebraic notation
 };
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include "ImageButton.h"
 #include "Pictures.h"
 
+#include <QEvent>
 #include <QWidget>
 
 namespace velmora {
@@ -11,14 +12,27 @@ namespace velmora {
 SideMenus::SideMenus(QWidget* window, const QWidget* localTurn) : QObject(window), m_localTurn(localTurn) {
     CreateOfflineMenu(window);
     CreateOnlineMenu(window);
+    offlinePanel->installEventFilter(this);
+    onlinePanel->installEventFilter(this);
+}
+
+bool SideMenus::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Leave) {
+        // Only the menu on show: the one a layout change hides must not touch the shared hover.
+        if (watched == offlinePanel && !offlinePanel->isHidden() && onlinePanel->isHidden()) HoverOffline(0);
+        else if (watched == onlinePanel && !onlinePanel->isHidden() && offlinePanel->isHidden()) HoverOnline(0);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void SideMenus::CreateOfflineMenu(QWidget* window) {
     offlinePanel = new QWidget(window);
     offlinePanel->setGeometry(642, 141, 104, 172);
     offlinePanel->setFocusPolicy(Qt::StrongFocus);
+    // clang-format off
     const QRect places[6] = {{0, 0, 105, 30},  {0, 29, 104, 29},  {0, 58, 104, 28},
                              {0, 86, 104, 29}, {0, 115, 104, 29}, {0, 144, 105, 28}};
+    // clang-format on
     for (int i = 0; i < 6; ++i) {
         const QRect& r = places[i];
         offlineNormal[i] = LoadPicture(QString(":/images/menu_off_%1a.png").arg(i + 1), r.size());

@@ -6,6 +6,7 @@
 
 #include <array>
 
+class QEvent;
 class QWidget;
 
 namespace velmora {
@@ -47,6 +48,10 @@ public:
 signals:
     void OfflineClicked(OfflineItem item);
     void OnlineClicked(OnlineItem item);
+
+protected:
+    // The pointer leaving a menu ends its hover, also when it leaves for a box that opens over it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateOfflineMenu(QWidget* window);

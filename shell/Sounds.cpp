@@ -3,13 +3,13 @@
 
 #include <QApplication>
 #include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMediaDevices>
-#include <QAudioFormat>
-#include <QAudioSink>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -106,7 +106,6 @@ QByteArray DecodeWav(const QString& path, int rate) {
     for (qsizetype i = 0; i < outFrames; ++i) o[i] = sample(std::min(frames - 1, i * info.rate / rate));
     return out;
 }
-
 
 // The game's sounds, decoded when the player is made so that the first of each plays at once.
 const char* const kGameSounds[] = {"Click.wav", "PjdSom1.wav", "Captura.wav", "Cheque.wav",
@@ -246,10 +245,13 @@ public:
 
     ~StreamPlayer() override {
         if (!m_thread.isRunning()) return;
-        QMetaObject::invokeMethod(m_context.get(), [this] {
-            m_stream->Release();
-            m_context.reset();
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context.get(),
+            [this] {
+                m_stream->Release();
+                m_context.reset();
+            },
+            Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }

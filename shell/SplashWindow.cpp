@@ -16,8 +16,10 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::SplashScreen |
     const QPixmap picture = LoadPicture(":/images/splash.png", QSize(500, 160));
     background = new QLabel(this);
     background->setPixmap(picture);
-    background->setGeometry(0, 0, picture.width(), picture.height());
-    setFixedSize(picture.size());
+    // The picture's size on the screen (a high-density twin has twice the pixels).
+    const QSize size = picture.deviceIndependentSize().toSize();
+    background->setGeometry(QRect(QPoint(0, 0), size));
+    setFixedSize(size);
 
     versionLabel = new QLabel(this);
     versionLabel->setGeometry(320, 18, 152, 13);

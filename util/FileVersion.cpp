@@ -3,6 +3,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -33,37 +35,28 @@ QString FileVersionText(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) return {};
     QByteArray marker(":noisreVeliFaromleV\001");
     std::reverse(marker.begin(), marker.end());
-    constexpr qint64 chunk = 1 << 20;
+    // The file is mapped, not read: the search touches its pages without copying them to the
+    // heap, so a program that looks at its own file stays small.
     constexpr qint64 limit = qint64(512) << 20;
-    QByteArray window;
-    qint64 consumed = 0;
-    while (consumed < limit) {
-        const QByteArray more = file.read(chunk);
-        if (more.isEmpty()) break;
-        consumed += more.size();
-        window += more;
-        const qsizetype at = window.indexOf(marker);
-        if (at >= 0) {
-            qsizetype end = window.indexOf('\001', at + marker.size());
-            while (end < 0 && !file.atEnd() && window.size() - at < 256) {
-                window += file.read(256);
-                end = window.indexOf('\001', at + marker.size());
-            }
-            if (end < 0) return {};
-            const QList<QByteArray> parts = window.mid(at + marker.size(), end - at - marker.size()).split('.');
-            if (parts.size() != 4) return {};
-            int numbers[4];
-            for (int i = 0; i < 4; ++i) {
-                bool ok = false;
-                numbers[i] = parts[i].toInt(&ok);
-                if (!ok || numbers[i] < 0 || numbers[i] > 65535) return {};
-            }
-            return QString::asprintf("%d.%d.%d.%d", numbers[0], numbers[1], numbers[2], numbers[3]);
-        }
-        // Keep a tail so a marker split across two reads is still found.
-        window = window.right(marker.size());
+    const qint64 size = std::min(file.size(), limit);
+    if (size <= 0) return {};
+    const uchar* mapped = file.map(0, size);
+    if (!mapped) return {};
+    const QByteArrayView data(reinterpret_cast<const char*>(mapped), size);
+    const qsizetype at = data.indexOf(marker);
+    if (at < 0) return {};
+    const qsizetype from = at + marker.size();
+    const qsizetype end = data.indexOf('\001', from);
+    if (end < 0 || end - from > 256) return {};
+    const QList<QByteArray> parts = data.sliced(from, end - from).toByteArray().split('.');
+    if (parts.size() != 4) return {};
+    int numbers[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        numbers[i] = parts[i].toInt(&ok);
+        if (!ok || numbers[i] < 0 || numbers[i] > 65535) return {};
     }
-    return {};
+    return QString::asprintf("%d.%d.%d.%d", numbers[0], numbers[1], numbers[2], numbers[3]);
 #endif
 }
 

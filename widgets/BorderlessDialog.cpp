@@ -34,9 +34,7 @@ void BorderlessDialog::paintEvent(QPaintEvent* e) {
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-void BorderlessDialog::Say(const QString& title, const QString& text) {
-    MessageBox::Information(this, title, text);
-}
+void BorderlessDialog::Say(const QString& title, const QString& text) { MessageBox::Information(this, title, text); }
 
 void BorderlessDialog::SayLater(const QString& title, const QString& text) {
     QTimer::singleShot(0, this, [this, title, text] { Say(title, text); });

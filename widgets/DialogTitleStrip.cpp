@@ -1,6 +1,7 @@
 // DialogTitleStrip.cpp - the top strip of a borderless dialog: its title, and the handle to move it.
 #include "DialogTitleStrip.h"
 
+#include "Pictures.h"
 #include "WindowDragger.h"
 
 #include <QLinearGradient>
@@ -18,7 +19,7 @@ QSize DialogTitleStrip::sizeHint() const { return QSize(200, 28); }
 
 void DialogTitleStrip::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    static const QPixmap strip(QStringLiteral(":/images/dialog_strip.png"));
+    static const QPixmap strip = LoadPicture(QStringLiteral(":/images/dialog_strip.png"));
     if (!strip.isNull()) {
         p.drawPixmap(rect(), strip);
     } else {

@@ -48,7 +48,8 @@ MessageBox::MessageBox(Form form, const QString& title, const QString& text, QWi
     buttons->addStretch();
     buttons->addWidget(acceptButton);
     if (form != Form::Information) {
-        rejectButton = new QPushButton(form == Form::Question ? QStringLiteral("Não") : QStringLiteral("Cancelar"), this);
+        rejectButton =
+            new QPushButton(form == Form::Question ? QStringLiteral("Não") : QStringLiteral("Cancelar"), this);
         rejectButton->setObjectName(QStringLiteral("RejectButton"));
         rejectButton->setAutoDefault(false);
         connect(rejectButton, &QPushButton::clicked, this, &QDialog::reject);

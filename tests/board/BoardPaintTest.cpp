@@ -183,6 +183,31 @@ TEST(BoardPainting, PiecesSitCentredAndMaskWhiteIsTransparent) {
     }
 }
 
+// A set drawn for high-density screens (twice the pixels, device pixel ratio 2) keeps the size
+// of the ordinary set on the board and is drawn with all its pixels on a dense screen.
+TEST(BoardPainting, DenseSetKeepsItsSizeAndItsPixels) {
+    BoardWidget b;
+    QImage dense = TestPieceSet(80);
+    dense.setDevicePixelRatio(2);
+    b.SetCustomPieceSet(dense);
+    b.SetSizeOfSquare(51);
+    b.SetPosition(Pieces({{E2, 'P'}}));
+    EXPECT_EQ(b.PiecePicture('P').deviceIndependentSize(), QSizeF(40, 40));
+
+    QImage screen(b.size() * 2, QImage::Format_RGB32);
+    screen.setDevicePixelRatio(2);
+    b.render(&screen);
+    screen.setDevicePixelRatio(1);
+    // The piece sits centred on its square (5 pixels in), in the screen's pixels.
+    const QPoint o = (b.SquareOrigin(E2) + QPoint(5, 5)) * 2;
+    const QColor pawn = PieceColour('P');
+    EXPECT_EQ(At(screen, o + QPoint(79, 79)), pawn);
+    EXPECT_NE(At(screen, o + QPoint(80, 80)), pawn);
+    // The mask's transparent 4 x 4 corner is 4 screen pixels wide, not 8: nothing was scaled up.
+    EXPECT_NE(At(screen, o + QPoint(3, 3)), pawn);
+    EXPECT_EQ(At(screen, o + QPoint(4, 4)), pawn);
+}
+
 TEST(BoardPainting, CoordinatesOnTheChosenSidesReversedWithWhiteOnTop) {
     auto render = [](bool whiteOnTop, CoordSet sides) {
         BoardWidget b;

@@ -1,8 +1,8 @@
 // NewGameTest.cpp - "JOGAR" in each mode, leaving the dialog, the port switch, the hidden switch.
 #include "ImageButton.h"
-#include "ShellFixture.h"
-#include "Settings.h"
 #include "NewGameDialog.h"
+#include "Settings.h"
+#include "ShellFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,20 +17,21 @@
 namespace velmora::test {
 namespace {
 
-const QStringList kCommonWrites = {"Nivel", "JogarComAsBrancas", "BrancasEmbaixo", "NickIP",
-                                   "NickNet", "Jog1", "Jog2", "Edit3"};
+const QStringList kCommonWrites = {"Nivel", "JogarComAsBrancas", "BrancasEmbaixo", "NickIP", "NickNet", "Jog1", "Jog2",
+                                   "Edit3"};
 
 struct ModeCase {
     const char* name;
     int mode;
     std::function<void(NewGameDialog&)> fill;
     bool whiteOnTop, computerWhite, computerBlack;  // the online modes leave the side as it was
-    QString localNick, opponentNick;  // after the scoreboard has run
-    QStringList writes;               // names of the settings written, in order
+    QString localNick, opponentNick;                // after the scoreboard has run
+    QStringList writes;                             // names of the settings written, in order
     bool dialogCloses;
 };
 
 TEST_F(ShellTest, JogarLeavesEachModesBoardStateAndSettings) {
+    // clang-format off
     const ModeCase cases[] = {
         {"computer, player white, white below", 1,
          [](NewGameDialog& d) {
@@ -64,6 +65,7 @@ TEST_F(ShellTest, JogarLeavesEachModesBoardStateAndSettings) {
          true, false, true, "", "CPU - Nível Principiante", QStringList{"T_J"} + kCommonWrites + QStringList{"T_J"},
          false},
     };
+    // clang-format on
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.name);
         ClearSettings();
@@ -163,17 +165,19 @@ TEST_F(ShellTest, OnlineModesStartTheGameWhenTheConnectionWindowConnects) {
     struct Case {
         const char* name;
         int mode;
-        bool joinGame;       // "Entrar no jogo"
+        bool joinGame;  // "Entrar no jogo"
         bool sidesAgreed;
         int localSide;
         bool whiteOnTop;
     };
+    // clang-format off
     const Case cases[] = {
         {"created here: the server plays white", 4, false, false, 0, false},
         {"joined: the client plays black", 4, true, false, 0, true},
         {"agreed colours: local black", 3, false, true, 2, true},
         {"agreed colours: local white, although client", 4, true, true, 1, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearSettings();

@@ -1,12 +1,12 @@
 // OptionsTest.cpp - the options dialog (at once, with "OK", and closed without it) and the about box.
-#include "ImageButton.h"
-#include "ShellFixture.h"
 #include "AboutDialog.h"
+#include "ImageButton.h"
 #include "OptionsDialog.h"
+#include "ShellFixture.h"
 
 #include <QCheckBox>
-#include <QPushButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -90,11 +90,13 @@ TEST_F(ShellTest, AboutBoxShowsTheVersionAndCloses) {
         const char* name;
         std::function<void()> close;
     };
+    // clang-format off
     const Case cases[] = {
         {"OK", [&] { a.okButton->click(); }},
         {"picture", [&] { emit a.picture->Clicked(); }},
         {"Escape", [&] { QTest::keyClick(&a, Qt::Key_Escape); }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         form->ShowAbout();  // not modal
         EXPECT_TRUE(a.isVisible()) << c.name;

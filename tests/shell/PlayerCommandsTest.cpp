@@ -1,9 +1,9 @@
 // PlayerCommandsTest.cpp - the player's aids and commands through the main window: stored
 // options, take back, flip, the promotion question, PGN and FEN, the algebraic move list.
-#include "ShellFixture.h"
 #include "OptionsDialog.h"
 #include "PlayerCommands.h"
 #include "Settings.h"
+#include "ShellFixture.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -23,6 +23,7 @@ TEST_F(ShellTest, AidOptionsReadTheirDefaultsForMissingOrBadValues) {
         const char* stored;  // nullptr: no value
         bool lastMove, targets, click, promotion, san;
     };
+    // clang-format off
     const Case cases[] = {
         {nullptr, true, false, true, true, false},
         {"", true, false, true, true, false},
@@ -32,12 +33,13 @@ TEST_F(ShellTest, AidOptionsReadTheirDefaultsForMissingOrBadValues) {
         {"1", true, true, true, true, true},
         {"0", false, false, false, false, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(missing)");
         ClearSettings();
         if (c.stored)
-            for (const char* key : {"MarcarUltimoLance", "MostrarLancesPossiveis", "ClicarParaMover", "EscolherPromocao",
-                                    "NotacaoAlgebrica"})
+            for (const char* key : {"MarcarUltimoLance", "MostrarLancesPossiveis", "ClicarParaMover",
+                                    "EscolherPromocao", "NotacaoAlgebrica"})
                 WriteSetting(key, c.stored);
         Start();
         const DisplaySettings& d = form->Session().Display();

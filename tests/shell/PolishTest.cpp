@@ -35,6 +35,7 @@ TEST(MessageBoxTest, EnterAndEscapeAnswerEveryForm) {
         Qt::Key key;
         int result;
     };
+    // clang-format off
     const Case cases[] = {
         {MessageBox::Form::Information, Qt::Key_Return, QDialog::Accepted},
         {MessageBox::Form::Information, Qt::Key_Escape, QDialog::Rejected},
@@ -43,6 +44,7 @@ TEST(MessageBoxTest, EnterAndEscapeAnswerEveryForm) {
         {MessageBox::Form::TextInput, Qt::Key_Enter, QDialog::Accepted},
         {MessageBox::Form::TextInput, Qt::Key_Escape, QDialog::Rejected},
     };
+    // clang-format on
     QWidget owner;
     owner.setGeometry(100, 100, 600, 400);
     owner.show();
@@ -106,8 +108,8 @@ TEST(HelpWindowTest, ShowsTheIndexFollowsALinkAndLoadsItsPictures) {
 }
 
 TEST_F(ShellTest, OneSetOfLevelNamesInTheDialogAndThePanel) {
-    const QStringList names = {"Principiante", "Amador", QString::fromUtf8("Intermediário"), "Experiente",
-                               "Profissional", "Master"};
+    const QStringList names = {"Principiante", "Amador",       QString::fromUtf8("Intermediário"),
+                               "Experiente",   "Profissional", "Master"};
     Start();
     QComboBox* combo = form->newGameDialog->levelCombo;
     ASSERT_EQ(combo->count(), 6);
@@ -123,12 +125,14 @@ TEST(MoveListColumnsTest, SplitsNumberWhiteAndBlack) {
     struct Case {
         QString line, number, white, black;
     };
+    // clang-format off
     const Case cases[] = {
         {"1. E2-E4", "1.", "E2-E4", ""},
         {"      D7-D5", "", "", "D7-D5"},
         {"12. O-O-O", "12.", "O-O-O", ""},
         {"   E7xD8=Q", "", "", "E7xD8=Q"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const MoveListColumns::Cells cells = MoveListColumns::Split(c.line);
         EXPECT_EQ(cells.number, c.number) << c.line.toStdString();

@@ -1,6 +1,6 @@
 // RandomTest.cpp - the program's generator and the depth chosen for the computer's moves.
-#include "Random.h"
 #include "GameSession.h"
+#include "Random.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +36,7 @@ TEST(RandomTest, DepthRuleFromTheFixedGenerator) {
         bool online, assist;
         int level, listLines, depth;
     };
+    // clang-format off
     const Case cases[] = {
         {false, false, 3, 10, 2},  // level - 1 + 0
         {false, false, 3, 6, 3},   // would be 4, but the first seven half-moves use the level
@@ -46,6 +47,7 @@ TEST(RandomTest, DepthRuleFromTheFixedGenerator) {
         {false, false, 6, 20, 6},
         {false, false, 0, 20, 1},  // no level chosen
     };
+    // clang-format on
     RandomSource random;
     for (const Case& c : cases)
         EXPECT_EQ(ChooseSearchDepth(random, c.online, c.assist, c.level, c.listLines), c.depth)

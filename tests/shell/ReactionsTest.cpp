@@ -10,10 +10,10 @@ namespace velmora::test {
 namespace {
 
 // Back-rank mates: white's rook a1-a8, or black's rook a8-a1.
-const std::string kWhiteMates = Board({"       k", "      pp", "        ", "        ", "        ", "        ",
-                                       "        ", "R     K "});
-const std::string kBlackMates = Board({"r     k ", "        ", "        ", "        ", "        ", "        ",
-                                       "      PP", "       K"});
+const std::string kWhiteMates =
+    Board({"       k", "      pp", "        ", "        ", "        ", "        ", "        ", "R     K "});
+const std::string kBlackMates =
+    Board({"r     k ", "        ", "        ", "        ", "        ", "        ", "      PP", "       K"});
 
 QStringList Only(const QStringList& files, const QStringList& wanted) {
     QStringList kept;
@@ -31,6 +31,7 @@ TEST_F(ShellTest, MateAnnouncesTheWinnerCountsAndRestarts) {
         QString winnerText;
         int localWins, opponentWins;
     };
+    // clang-format off
     const Case cases[] = {
         {"player (white) mates the computer", &kWhiteMates, true, false, true, false, "Rui Ganhou", 1, 0},
         {"player (black) mates the computer", &kBlackMates, false, true, false, false, "Rui Ganhou", 1, 0},
@@ -39,6 +40,7 @@ TEST_F(ShellTest, MateAnnouncesTheWinnerCountsAndRestarts) {
         {"the computer (black) mates the player", &kBlackMates, false, false, true, true,
          "CPU - Nível Amador Ganhou", 0, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearSettings();
@@ -55,8 +57,8 @@ TEST_F(ShellTest, MateAnnouncesTheWinnerCountsAndRestarts) {
         const Square to = c.whiteMoves ? A8 : A1;
         if (c.engineMoves) {
             b.SetSearchDepth(3);
-            b.SetComputerPlaysBlack(true);  // black to move: the computer starts searching
-            form->Session().UpdateScoreboard();            // names the computer "CPU - Nível Amador"
+            b.SetComputerPlaysBlack(true);       // black to move: the computer starts searching
+            form->Session().UpdateScoreboard();  // names the computer "CPU - Nível Amador"
             ASSERT_TRUE(QTest::qWaitFor([&] { return !answerer.boxes.empty(); }, 60000));
         } else {
             form->Session().UpdateScoreboard();
@@ -110,9 +112,9 @@ TEST_F(ShellTest, OfflineDrawShowsTheResultUntilTheImmediateRestart) {
     s.LocalWins = 2;
     s.GameStartTime = "09:59:00";
     // Qc2-c7 leaves the black king on a8 without a move: stalemate.
-    SetUpPosition(Board({"k       ", "        ", " K      ", "        ", "        ", "        ", "  Q     ",
-                         "        "}),
-                  true, false, true);
+    SetUpPosition(
+        Board({"k       ", "        ", " K      ", "        ", "        ", "        ", "  Q     ", "        "}), true,
+        false, true);
     ASSERT_TRUE(form->board->MakeMove(C2, C7));
 
     EXPECT_TRUE(answerer.boxes.empty());
@@ -135,12 +137,14 @@ TEST_F(ShellTest, OnlineResultSwapsTheColoursAndTheScoreboardFollows) {
         QStringList lastLines;
         int localWins;
     };
+    // clang-format off
     const Case cases[] = {
         {"mate by the local player", kWhiteMates, A1, A8, {"", "Xeque Mate!", "Tempo: 00:05:30 hs"}, 1},
         {"stalemate", Board({"k       ", "        ", " K      ", "        ", "        ", "        ", "  Q     ",
                              "        "}),
          C2, C7, {"", "Jogo empatado", "Tempo: 00:05:30 hs"}, 0},
     };
+    // clang-format on
     auto shows = [](const QLabel* label, const QPixmap& picture) {
         return label->pixmap().toImage() == picture.toImage();
     };
@@ -192,6 +196,7 @@ TEST_F(ShellTest, EachMoveShowsTheTextOfItsLastEvent) {
         QString status;
         QStringList sounds;  // after the move sound
     };
+    // clang-format off
     const Case cases[] = {
         {"a quiet move", std::string(InitialPosition), E2, E4, "", {}},
         {"a capture", Board({"    k   ", "        ", "        ", "   p    ", "    P   ", "        ", "        ",
@@ -204,6 +209,7 @@ TEST_F(ShellTest, EachMoveShowsTheTextOfItsLastEvent) {
                                "        ", "    K   "}),
          A7, A8, "Peão Promovido!", {"Bell.wav"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearSettings();
@@ -230,14 +236,17 @@ TEST_F(ShellTest, RefusedDragsExplainOnceThenSayNotAllowed) {
         QStringList statuses;  // after each of two refused drags
         QString box;           // the instructions, or nothing
     };
-    const QString intro = "Para jogar, clique na peça, arraste para o local desejado e então solte\n\n"
-                          "Serão aceitos somente movimentos válidos";
+    const QString intro =
+        "Para jogar, clique na peça, arraste para o local desejado e então solte\n\n"
+        "Serão aceitos somente movimentos válidos";
+    // clang-format off
     const Case cases[] = {
         {"first refusal of the run", false, true, {"Clique e arraste!", "Não permitido!"},
          "Suas peças são as Brancas\n\n" + intro},
         {"black to move", false, false, {"Clique e arraste!", "Não permitido!"}, "Suas peças são as Pretas\n\n" + intro},
         {"after a piece was dropped", true, true, {"Não permitido!", "Não permitido!"}, ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearSettings();
@@ -269,6 +278,7 @@ TEST_F(ShellTest, ElapsedTimeLine) {
         QTime now;
         QString line;
     };
+    // clang-format off
     const Case cases[] = {
         {"10:00:00", QTime(10, 5, 30), "Tempo: 00:05:30 hs"},
         {"23:59:00", QTime(0, 1, 30), "Tempo: 00:02:30 hs"},  // across midnight
@@ -276,6 +286,7 @@ TEST_F(ShellTest, ElapsedTimeLine) {
         {"", QTime(12, 0, 0), ""},
         {"meio-dia", QTime(12, 0, 0), ""},
     };
+    // clang-format on
     Start();
     for (const Case& c : cases) {
         form->Session().State().GameStartTime = c.start;

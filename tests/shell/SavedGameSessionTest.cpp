@@ -16,9 +16,9 @@ TEST_F(ShellTest, SavedGameOpensIntoAFreshSessionAsItWasHandedOver) {
     BoardWidget& b = *form->board;
     // A position two moves into the game, black to move, the computer playing black at level 4,
     // white at the top.
-    SetUpPosition(Board({"rnbqkbnr", "pppp ppp", "        ", "    p   ", "    P   ", "     N  ", "PPPP PPP",
-                         "RNBQKB R"}),
-                  false, false, true);
+    SetUpPosition(
+        Board({"rnbqkbnr", "pppp ppp", "        ", "    p   ", "    P   ", "     N  ", "PPPP PPP", "RNBQKB R"}), false,
+        false, true);
     b.SetWhiteOnTop(true);
     form->Session().State().Level = 4;
     form->scoreboard->upperName->setText("Rui");

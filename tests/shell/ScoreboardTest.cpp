@@ -1,8 +1,8 @@
 // ScoreboardTest.cpp - player panels for every seating, image menus with hover, skins, and the
 // turn marker with the thinking indicator.
 #include "ImageButton.h"
-#include "ShellFixture.h"
 #include "OptionsDialog.h"
+#include "ShellFixture.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -11,9 +11,7 @@
 namespace velmora::test {
 namespace {
 
-bool Shows(const QLabel* label, const QPixmap& picture) {
-    return label->pixmap().toImage() == picture.toImage();
-}
+bool Shows(const QLabel* label, const QPixmap& picture) { return label->pixmap().toImage() == picture.toImage(); }
 
 TEST_F(ShellTest, ScoreboardForEverySeating) {
     struct Case {
@@ -24,6 +22,7 @@ TEST_F(ShellTest, ScoreboardForEverySeating) {
         bool whiteEmblemOnTop;
     };
     // LocalNick "Ana", OpponentNick "Rui", LocalWins 1, OpponentWins 2 in every case.
+    // clang-format off
     const Case cases[] = {
         {"computer black on top, level 6", false, false, true, false, 6, "CPU", "", "Nível Master", "Ana", "2", "1",
          "CPU - Nível Master", false},
@@ -38,6 +37,7 @@ TEST_F(ShellTest, ScoreboardForEverySeating) {
         {"two players", false, false, false, false, 2, "", "", "Rui", "Ana", "2", "1", "Rui", false},
         {"online", true, false, false, true, 2, "Online", "", "Rui", "Ana", "2", "1", "Rui", true},
     };
+    // clang-format on
     Start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,8 +69,10 @@ TEST_F(ShellTest, ScoreboardForEverySeating) {
         EXPECT_EQ(form->scoreboard->upperWins->text(), c.ptUp);
         EXPECT_EQ(form->scoreboard->lowerWins->text(), c.ptDown);
         EXPECT_EQ(s.OpponentNick, c.opponentAfter);
-        EXPECT_TRUE(Shows(form->scoreboard->upperEmblem, c.whiteEmblemOnTop ? form->scoreboard->whiteEmblem : form->scoreboard->blackEmblem));
-        EXPECT_TRUE(Shows(form->scoreboard->lowerEmblem, c.whiteEmblemOnTop ? form->scoreboard->blackEmblem : form->scoreboard->whiteEmblem));
+        EXPECT_TRUE(Shows(form->scoreboard->upperEmblem,
+                          c.whiteEmblemOnTop ? form->scoreboard->whiteEmblem : form->scoreboard->blackEmblem));
+        EXPECT_TRUE(Shows(form->scoreboard->lowerEmblem,
+                          c.whiteEmblemOnTop ? form->scoreboard->blackEmblem : form->scoreboard->whiteEmblem));
     }
 }
 
@@ -79,7 +81,8 @@ TEST_F(ShellTest, NamesAreShownAsPlainText) {
     form->Session().State().LocalNick = "<b>Ana</b>";
     form->Session().State().OpponentNick = "<img src=x>";
     form->Session().UpdateScoreboard();
-    for (const QLabel* label : {form->scoreboard->upperName, form->scoreboard->lowerName, form->scoreboard->upperSeat, form->scoreboard->upperWins, form->statusLabel})
+    for (const QLabel* label : {form->scoreboard->upperName, form->scoreboard->lowerName, form->scoreboard->upperSeat,
+                                form->scoreboard->upperWins, form->statusLabel})
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_EQ(form->scoreboard->lowerName->text(), "<b>Ana</b>");
 
@@ -96,8 +99,9 @@ TEST_F(ShellTest, OfflineMenuHover) {
     auto pictures = [&] {
         QString shown;
         for (int i = 0; i < 6; ++i)
-            shown += Shows(form->sideMenus->offlineItems[i], form->sideMenus->offlineHover[i]) ? 'b'
-                     : Shows(form->sideMenus->offlineItems[i], form->sideMenus->offlineNormal[i]) ? 'a' : '?';
+            shown += Shows(form->sideMenus->offlineItems[i], form->sideMenus->offlineHover[i])    ? 'b'
+                     : Shows(form->sideMenus->offlineItems[i], form->sideMenus->offlineNormal[i]) ? 'a'
+                                                                                                  : '?';
         return shown;
     };
     // The stand-in pictures of a build without artwork are all alike; make them tell apart.
@@ -135,10 +139,10 @@ TEST_F(ShellTest, OnlineMenuHoverOnlyOnTheLocalTurn) {
         QString shown;
         for (int i = 0; i < 3; ++i) {
             const QLabel* item = form->sideMenus->onlineItems[i];
-            shown += Shows(item, form->sideMenus->onlineHover[i])                 ? 'b'
-                     : Shows(item, form->sideMenus->onlineNormal[i])               ? 'a'
+            shown += Shows(item, form->sideMenus->onlineHover[i])             ? 'b'
+                     : Shows(item, form->sideMenus->onlineNormal[i])          ? 'a'
                      : i < 2 && Shows(item, form->sideMenus->onlineDimmed[i]) ? 'd'
-                                                                             : '?';
+                                                                              : '?';
         }
         return shown;
     };
@@ -152,6 +156,18 @@ TEST_F(ShellTest, OnlineMenuHoverOnlyOnTheLocalTurn) {
     EXPECT_EQ(pictures(), "aba");
     emit form->skin->Hovered();
     EXPECT_EQ(pictures(), "aaa");
+    // Leaving the menu ends the hover too, also for a box opening over it after a click (the
+    // pointer may then come back over anything), and while the online game is being ended.
+    form->Session().ApplyLayout();
+    for (bool stillActive : {true, false}) {
+        emit form->sideMenus->onlineItems[0]->Hovered();
+        EXPECT_EQ(pictures(), "baa");
+        form->Session().State().OnlineActive = stillActive;
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(form->sideMenus->onlinePanel, &leave);
+        EXPECT_EQ(pictures(), "aaa") << stillActive;
+        form->Session().State().OnlineActive = true;
+    }
 
     // The opponent's turn: resign and draw are disabled and do not light up.
     form->Session().SetLocalTurn(false);
@@ -176,6 +192,17 @@ TEST_F(ShellTest, OptionsItemDoesNothingOnline) {
 
 TEST_F(ShellTest, SkinsSetTheSquareTextures) {
     Start();
+    // The three pairs are the program's own pictures.
+    const char* const names[3] = {"bb", "bc", "ba"};
+    for (int i = 0; i < 3; ++i)
+        for (int n = 1; n <= 2; ++n) {
+            const QImage expected = QImage(QString(":/images/%1%2.png").arg(QLatin1String(names[i])).arg(n));
+            const QPixmap& loaded = n == 1 ? form->squareTextures[i].light : form->squareTextures[i].dark;
+            ASSERT_FALSE(expected.isNull());
+            EXPECT_EQ(loaded.toImage().convertToFormat(QImage::Format_RGB32),
+                      expected.convertToFormat(QImage::Format_RGB32))
+                << names[i] << n;
+        }
     struct Case {
         int n;
         const QPixmap* light;
@@ -193,9 +220,11 @@ TEST_F(ShellTest, SkinsSetTheSquareTextures) {
     form->squareTextures[2].light.fill(Qt::blue);
     form->squareTextures[2].dark = QPixmap(41, 41);
     form->squareTextures[2].dark.fill(Qt::darkBlue);
+    // clang-format off
     const Case cases[] = {{0, &form->squareTextures[0].light, &form->squareTextures[0].dark}, {1, &form->squareTextures[1].light, &form->squareTextures[1].dark}, {2, &form->squareTextures[2].light, &form->squareTextures[2].dark},
                           {3, &form->squareTextures[2].light, &form->squareTextures[2].dark}, {0, &form->squareTextures[0].light, &form->squareTextures[0].dark}, {7, &form->squareTextures[0].light, &form->squareTextures[0].dark},
                           {-1, &form->squareTextures[0].light, &form->squareTextures[0].dark}};
+    // clang-format on
     for (const Case& c : cases) {
         form->ApplySquareTextures(c.n);
         EXPECT_EQ(form->board->SquareLight().pixel(0, 0), c.light->toImage().pixel(0, 0)) << c.n;

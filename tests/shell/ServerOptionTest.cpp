@@ -18,6 +18,7 @@ TEST(ServerOption, CommandLineThenSettingThenDefault) {
         QString want;
         bool problem;  // the command line's value is reported as unusable
     };
+    // clang-format off
     const Case cases[] = {
         {{"--servidor", "http://jogo.example.org:9000"}, "http://10.0.0.5:8080", "http://jogo.example.org:9000", false},
         {{"--servidor=https://jogo.example.org/"}, "", "https://jogo.example.org", false},
@@ -36,6 +37,7 @@ TEST(ServerOption, CommandLineThenSettingThenDefault) {
         {{}, "partidas", fallback, false},
         {{"servidor", "http://jogo.example.org"}, "", fallback, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ClearSettings();
         if (!c.stored.isEmpty()) WriteSetting(keys::MatchmakingServerKey, c.stored);

@@ -3,15 +3,15 @@
 #pragma once
 
 #include "BoardWidget.h"
-#include "ProgramStart.h"
-#include "TestSupport.h"
-#include "Sounds.h"
 #include "ChatPanel.h"
 #include "GameSession.h"
 #include "MainWindow.h"
 #include "OnlinePlay.h"
+#include "ProgramStart.h"
 #include "Scoreboard.h"
 #include "SideMenus.h"
+#include "Sounds.h"
+#include "TestSupport.h"
 
 #include <QStringList>
 #include <QTime>
@@ -20,8 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 // Readable texts in the tests' failure messages.
@@ -31,10 +31,10 @@ namespace velmora::test {
 
 // One sound the shell asked for, with what the window showed at that moment.
 struct SoundRequest {
-    QString file;         // file name only
+    QString file;  // file name only
     SoundManner manner;
-    QString status;       // the status line
-    QStringList list;     // the move list
+    QString status;    // the status line
+    QStringList list;  // the move list
 };
 
 class RecordingPlayer : public SoundPlayer {

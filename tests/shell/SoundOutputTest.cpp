@@ -44,8 +44,8 @@ QString ServerMissing() {
 class Recorder {
 public:
     bool Start() {
-        m_parec.start("parec", {"-d", kMonitor, "--format=s16le", "--rate=" + QString::number(kRate),
-                                "--channels=1", "--raw", "--latency-msec=10"});
+        m_parec.start("parec", {"-d", kMonitor, "--format=s16le", "--rate=" + QString::number(kRate), "--channels=1",
+                                "--raw", "--latency-msec=10"});
         if (!m_parec.waitForStarted(10000)) return false;
         // Recording has begun once the first samples arrive.
         return QTest::qWaitFor([&] { return m_parec.bytesAvailable() > 0; }, 10000);
@@ -114,8 +114,11 @@ TEST(SoundOutputTest, EverySoundReachesTheOutputWholeAndTheStreamClosesWhenSilen
     }
 
     // Once silent for a few seconds, the program holds no stream open on the server.
-    const bool closed = QTest::qWaitFor([] { return Pactl({"list", "short", "sink-inputs"}).trimmed().isEmpty(); },
-                                        30000);
+    const bool closed = QTest::qWaitFor(
+        [] {
+            return Pactl({"list", "short", "sink-inputs"}).trimmed().isEmpty();
+        },
+        30000);
     EXPECT_TRUE(closed) << "the player's stream stays open: " << Pactl({"list", "short", "sink-inputs"}).toStdString();
 
     // And it opens again for the next sound.
@@ -125,8 +128,8 @@ TEST(SoundOutputTest, EverySoundReachesTheOutputWholeAndTheStreamClosesWhenSilen
     QTest::qWait(400);
     const std::vector<qint16> got = recorder.Stop();
     const QByteArray click = WavSamplesMono16(ProgramFolder() + "Click.wav", kRate);
-    EXPECT_NEAR(Energy(got.data(), got.size()) / Energy(reinterpret_cast<const qint16*>(click.constData()),
-                                                       size_t(click.size() / 2)),
+    EXPECT_NEAR(Energy(got.data(), got.size()) /
+                    Energy(reinterpret_cast<const qint16*>(click.constData()), size_t(click.size() / 2)),
                 1.0, 0.03);
 }
 

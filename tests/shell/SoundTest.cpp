@@ -1,9 +1,9 @@
 // SoundTest.cpp - WAV lengths, which sounds are asked for, the help pages, the Qt player's safety.
 #include "Help.h"
 #include "ImageButton.h"
+#include "NewGameDialog.h"
 #include "ShellFixture.h"
 #include "Sounds.h"
-#include "NewGameDialog.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -41,6 +41,7 @@ TEST(SoundTest, WavLengthFromTheHeader) {
         QByteArray bytes;
         int ms;
     };
+    // clang-format off
     const Case cases[] = {
         {"plain", Wav(44100, 1, 4410, false), 100},
         {"stereo with a chunk before the samples", Wav(22050, 2, 11025, true), 500},
@@ -48,6 +49,7 @@ TEST(SoundTest, WavLengthFromTheHeader) {
         {"not a wave file", QByteArray("RIFF\x10\0\0\0AVI LIST", 16), -1},
         {"empty", QByteArray(), -1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const QString path = dir.filePath(QString(c.name).replace(' ', '_') + ".wav");
         QFile f(path);

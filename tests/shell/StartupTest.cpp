@@ -1,11 +1,11 @@
 // StartupTest.cpp - start-up and closing: settings read and written, the first dialog, the
 // splash, the engine-assist switch, the drag strips.
 #include "ImageButton.h"
+#include "NewGameDialog.h"
+#include "Settings.h"
 #include "ShellFixture.h"
 #include "ShellSettings.h"
 #include "SplashWindow.h"
-#include "Settings.h"
-#include "NewGameDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -50,10 +50,12 @@ TEST_F(ShellTest, StoredSettingsAreReadAndBadNumbersFallBackToTheirDefaults) {
         const char* level;
         int expectedAnimation, expectedLevel;
     };
+    // clang-format off
     const Case cases[] = {
         {"3", "4", 3, 4}, {"abc", "2", 1, 2}, {"2", "x", 2, 1}, {"0", "9", 0, 1},
         {"1.5", "0", 1, 1}, {"7", "6", 1, 6}, {"", "", 1, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ClearSettings();
         WriteSetting("AnimationDelay", c.animation);
@@ -115,8 +117,10 @@ TEST_F(ShellTest, ClosingWritesExactlyTheFourDisplaySettings) {
     form->Session().Display().SoundOn = false;
     WatchWrites();
     form->Quit();
+    // clang-format off
     const std::vector<std::pair<QString, QString>> expected = {
         {"AnimationDelay", "3"}, {"Coordenadas", "1"}, {"Linhas", "1"}, {"Som", "0"}};
+    // clang-format on
     EXPECT_EQ(writes, expected);
     EXPECT_EQ(exitCodes, std::vector<int>{0});
 }
@@ -128,10 +132,12 @@ TEST_F(ShellTest, DragStripsIncludeTheirEdges) {
         QPoint inside[2];
         QPoint outside[2];
     };
+    // clang-format off
     const Case cases[] = {
         {form->dragStrip, {{-16, 0}, {663, 85}}, {{664, 85}, {663, 86}}},
         {form->newGameDialog->dragStrip, {{-1, 0}, {559, 65}}, {{560, 65}, {559, 66}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         for (QPoint p : c.inside) EXPECT_TRUE(c.strip->geometry().contains(p)) << p.x() << "," << p.y();
         for (QPoint p : c.outside) EXPECT_FALSE(c.strip->geometry().contains(p)) << p.x() << "," << p.y();
@@ -140,7 +146,7 @@ TEST_F(ShellTest, DragStripsIncludeTheirEdges) {
 
 TEST_F(ShellTest, ProgramStartShowsTheSplashThenTheNewGameDialogAndSairEndsWithoutSaving) {
     WatchWrites();
-    bool splashSeen = false;
+    bool splashSeen = false, windowsBeforeSplash = false;
     QString splashVersion;
     // The splash is up while the program waits; look at it from inside the wait.
     QTimer probe;
@@ -148,6 +154,10 @@ TEST_F(ShellTest, ProgramStartShowsTheSplashThenTheNewGameDialogAndSairEndsWitho
     QObject::connect(&probe, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* splash = qobject_cast<SplashWindow*>(w); splash && splash->isVisible()) {
+                // The splash comes first: the windows (settings, pictures, engine) only after it.
+                if (!splashSeen)
+                    for (QWidget* other : QApplication::topLevelWidgets())
+                        if (qobject_cast<MainWindow*>(other)) windowsBeforeSplash = true;
                 splashSeen = true;
                 splashVersion = splash->versionLabel->text();
             }
@@ -169,6 +179,7 @@ TEST_F(ShellTest, ProgramStartShowsTheSplashThenTheNewGameDialogAndSairEndsWitho
     probe.stop();
     EXPECT_EQ(code, 1);
     EXPECT_TRUE(splashSeen);
+    EXPECT_FALSE(windowsBeforeSplash);
     EXPECT_EQ(splashVersion, "5.8.6.0");
     EXPECT_TRUE(mainVisible);
     EXPECT_TRUE(splashGone);

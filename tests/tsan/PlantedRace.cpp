@@ -24,10 +24,13 @@ int main(int argc, char** argv) {
     int seen = 0;
     QTimer::singleShot(20, &app, [&] { seen += g_unguarded; });
     QTimer::singleShot(40, &app, [&] {
-        QMetaObject::invokeMethod(&app, [&] {
-            seen += g_unguarded;
-            QCoreApplication::quit();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &app,
+            [&] {
+                seen += g_unguarded;
+                QCoreApplication::quit();
+            },
+            Qt::QueuedConnection);
     });
     app.exec();
     writer.join();

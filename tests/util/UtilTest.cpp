@@ -1,17 +1,17 @@
 // UtilTest.cpp - settings store, port fallbacks, text fields, Windows-1252 text, waiting.
-#include "TestSupport.h"
 #include "FileVersion.h"
 #include "Settings.h"
+#include "TestSupport.h"
 #include "TextFields.h"
 #include "Waiting.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryFile>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 using namespace velmora;
 
@@ -56,7 +56,13 @@ TEST_F(Settings, NamesMatchWithoutRegardToCase) {
 }
 
 TEST_F(Settings, PortsFallBackWhenNotAWholeNumberFrom1To65535) {
-    struct Case { const char* suggested; const char* local; int wantSuggested; int wantLocal; };
+    struct Case {
+        const char* suggested;
+        const char* local;
+        int wantSuggested;
+        int wantLocal;
+    };
+    // clang-format off
     const Case cases[] = {
         {nullptr, nullptr, 2001, 2001},  // nothing stored
         {"3000", nullptr, 3000, 3000},   // local follows the suggestion
@@ -68,6 +74,7 @@ TEST_F(Settings, PortsFallBackWhenNotAWholeNumberFrom1To65535) {
         {"65535", "-5", 65535, 65535},
         {"1", "1", 1, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         test::ClearSettings();
         if (c.suggested) WriteSetting("PortaSugerida", c.suggested);
@@ -79,7 +86,15 @@ TEST_F(Settings, PortsFallBackWhenNotAWholeNumberFrom1To65535) {
 }
 
 TEST(ExtractField, Fields) {
-    struct Case { const char* text; const char* sep; const char* f1; const char* f2; const char* f3; const char* f4; };
+    struct Case {
+        const char* text;
+        const char* sep;
+        const char* f1;
+        const char* f2;
+        const char* f3;
+        const char* f4;
+    };
+    // clang-format off
     const Case cases[] = {
         {"a|b|c", "|", "a", "b", "c", ""},
         {"|a|b|", "|", "a", "b", "", ""},
@@ -92,6 +107,7 @@ TEST(ExtractField, Fields) {
         {"", "|", "", "", "", ""},
         {"aXbxc", "x", "aXb", "c", "", ""},    // the separator is matched with its case
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ExtractField(c.text, c.sep, 1), c.f1);

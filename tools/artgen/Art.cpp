@@ -17,6 +17,7 @@ namespace velmora::art {
 namespace {
 QString gOutDir;
 QString gSourceDir;
+int gScale = 1;
 }  // namespace
 
 QString OutDir() { return gOutDir; }
@@ -24,8 +25,22 @@ void SetOutDir(const QString& dir) { gOutDir = dir; }
 QString SourceDir() { return gSourceDir; }
 void SetSourceDir(const QString& dir) { gSourceDir = dir; }
 
-void Save(const QImage& img, const QString& relPath, const char* format, int quality)
-{
+int Scale() { return gScale; }
+void SetScale(int scale) { gScale = scale; }
+
+QImage NewImage(int w, int h, bool alpha) {
+    QImage img(w * gScale, h * gScale, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    img.setDevicePixelRatio(gScale);
+    img.fill(alpha ? QColor(Qt::transparent) : QColor(Qt::black));
+    return img;
+}
+
+void Save(const QImage& img, const QString& name, const char* format, int quality) {
+    QString relPath = name;
+    if (gScale > 1) {
+        const int dot = relPath.lastIndexOf('.');
+        relPath.insert(dot < 0 ? relPath.size() : dot, QString("@%1x").arg(gScale));
+    }
     const QString path = gOutDir + "/" + relPath;
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!img.save(path, format, quality)) {
@@ -35,18 +50,15 @@ void Save(const QImage& img, const QString& relPath, const char* format, int qua
     std::printf("%-40s %dx%d\n", qPrintable(relPath), img.width(), img.height());
 }
 
-QColor Mix(const QColor& a, const QColor& b, double t)
-{
+QColor Mix(const QColor& a, const QColor& b, double t) {
     t = std::clamp(t, 0.0, 1.0);
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
-                            float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+    return QColor::fromRgbF(
+        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
 namespace {
-double Lattice(int x, int y, int px, int py, unsigned seed)
-{
+double Lattice(int x, int y, int px, int py, unsigned seed) {
     x = ((x % px) + px) % px;
     y = ((y % py) + py) % py;
     unsigned h = unsigned(x) * 374761393u + unsigned(y) * 668265263u + seed * 2246822519u;
@@ -57,8 +69,7 @@ double Lattice(int x, int y, int px, int py, unsigned seed)
 double Smooth(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 }  // namespace
 
-double Noise2(double x, double y, int periodX, int periodY, unsigned seed)
-{
+double Noise2(double x, double y, int periodX, int periodY, unsigned seed) {
     const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
     const double fx = Smooth(x - x0), fy = Smooth(y - y0);
     const double a = Lattice(x0, y0, periodX, periodY, seed);
@@ -68,8 +79,7 @@ double Noise2(double x, double y, int periodX, int periodY, unsigned seed)
     return (a + (b - a) * fx) * (1 - fy) + (c + (d - c) * fx) * fy;
 }
 
-double Fbm(double x, double y, int periodX, int periodY, int octaves, unsigned seed)
-{
+double Fbm(double x, double y, int periodX, int periodY, int octaves, unsigned seed) {
     double sum = 0, amp = 1, norm = 0;
     for (int o = 0; o < octaves; ++o) {
         sum += amp * Noise2(x, y, periodX, periodY, seed + unsigned(o) * 101u);
@@ -83,8 +93,7 @@ double Fbm(double x, double y, int periodX, int periodY, int octaves, unsigned s
     return sum / norm;
 }
 
-QFont TitleFont(double pixelSize, bool bold)
-{
+QFont TitleFont(double pixelSize, bool bold) {
     QFont f("DejaVu Serif");
     f.setPixelSize(int(std::lround(pixelSize)));
     f.setBold(bold);
@@ -92,8 +101,7 @@ QFont TitleFont(double pixelSize, bool bold)
     return f;
 }
 
-QFont LabelFont(double pixelSize, bool bold)
-{
+QFont LabelFont(double pixelSize, bool bold) {
     QFont f("DejaVu Sans");
     f.setPixelSize(int(std::lround(pixelSize)));
     f.setBold(bold);
@@ -101,8 +109,7 @@ QFont LabelFont(double pixelSize, bool bold)
     return f;
 }
 
-QFont CondensedFont(double pixelSize, bool bold)
-{
+QFont CondensedFont(double pixelSize, bool bold) {
     QFont f("DejaVu Sans Condensed");
     f.setPixelSize(int(std::lround(pixelSize)));
     f.setBold(bold);
@@ -110,9 +117,8 @@ QFont CondensedFont(double pixelSize, bool bold)
     return f;
 }
 
-void DrawEngraved(QPainter& p, const QRectF& r, int flags, const QString& text, const QFont& font,
-                  const QColor& color, double depth)
-{
+void DrawEngraved(QPainter& p, const QRectF& r, int flags, const QString& text, const QFont& font, const QColor& color,
+                  double depth) {
     p.save();
     p.setFont(font);
     p.setPen(QColor(0, 0, 0, 200));
@@ -122,9 +128,8 @@ void DrawEngraved(QPainter& p, const QRectF& r, int flags, const QString& text, 
     p.restore();
 }
 
-void DrawGoldText(QPainter& p, const QRectF& r, int flags, const QString& text, const QFont& font,
-                  const QColor& top, const QColor& bottom, double shadow)
-{
+void DrawGoldText(QPainter& p, const QRectF& r, int flags, const QString& text, const QFont& font, const QColor& top,
+                  const QColor& bottom, double shadow) {
     // Text as a path so it can take a gradient and a dark rim.
     QPainterPath path;
     const QFontMetricsF fm(font);
@@ -160,8 +165,7 @@ void DrawGoldText(QPainter& p, const QRectF& r, int flags, const QString& text, 
     p.restore();
 }
 
-void FillBackground(QImage& img, unsigned seed)
-{
+void FillBackground(QImage& img, unsigned seed) {
     const int w = img.width(), h = img.height();
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
@@ -170,8 +174,10 @@ void FillBackground(QImage& img, unsigned seed)
             // soft light from the top centre, darker corners
             const double dx = nx - 0.5, dy = ny - 0.25;
             const double light = std::exp(-(dx * dx * 2.2 + dy * dy * 2.6));
-            const double grain = Fbm(x / 3.0, y / 3.0, 4096, 4096, 2, seed) - 0.5;
-            const double cloud = Fbm(x / 90.0, y / 90.0, 4096, 4096, 3, seed + 7) - 0.5;
+            // noise in ordinary pixels, so that the grain has the same size at every density
+            const double ox = double(x) / gScale, oy = double(y) / gScale;
+            const double grain = Fbm(ox / 3.0, oy / 3.0, 4096, 4096, 2, seed) - 0.5;
+            const double cloud = Fbm(ox / 90.0, oy / 90.0, 4096, 4096, 3, seed + 7) - 0.5;
             const double v = 0.55 + 0.45 * light + cloud * 0.25 + grain * 0.10;
             const QColor c = Mix(pal::kBackDark, pal::kBackLight, v * 0.75);
             line[x] = qRgb(c.red(), c.green(), c.blue());
@@ -179,8 +185,7 @@ void FillBackground(QImage& img, unsigned seed)
     }
 }
 
-void DrawShadow(QPainter& p, const QRectF& r, double radius, double spread, int alpha)
-{
+void DrawShadow(QPainter& p, const QRectF& r, double radius, double spread, int alpha) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -188,22 +193,20 @@ void DrawShadow(QPainter& p, const QRectF& r, double radius, double spread, int 
     for (int i = steps; i >= 1; --i) {
         const double grow = spread * i / steps;
         p.setBrush(QColor(0, 0, 0, alpha / steps));
-        p.drawRoundedRect(r.adjusted(-grow, -grow + spread / 3, grow, grow + spread / 3), radius + grow,
-                          radius + grow);
+        p.drawRoundedRect(r.adjusted(-grow, -grow + spread / 3, grow, grow + spread / 3), radius + grow, radius + grow);
     }
     p.restore();
 }
 
-void DrawFrame(QPainter& p, const QRectF& r, double radius, bool fillWell, double glow)
-{
+void DrawFrame(QPainter& p, const QRectF& r, double radius, bool fillWell, double glow) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     DrawShadow(p, r, radius, 6, 110);
     if (glow > 0) {
         for (int i = 10; i >= 1; --i) {
-            p.setPen(QPen(QColor(pal::kGoldLight.red(), pal::kGoldLight.green(), pal::kGoldLight.blue(),
-                                 int(glow * 22 / i)),
-                          i * 1.6));
+            p.setPen(
+                QPen(QColor(pal::kGoldLight.red(), pal::kGoldLight.green(), pal::kGoldLight.blue(), int(glow * 22 / i)),
+                     i * 1.6));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(r, radius, radius);
         }
@@ -233,8 +236,7 @@ void DrawFrame(QPainter& p, const QRectF& r, double radius, bool fillWell, doubl
     p.restore();
 }
 
-void DrawTitlePlate(QPainter& p, const QRectF& r, const QString& text)
-{
+void DrawTitlePlate(QPainter& p, const QRectF& r, const QString& text) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     DrawShadow(p, r, r.height() / 2, 3, 120);
@@ -254,8 +256,7 @@ void DrawTitlePlate(QPainter& p, const QRectF& r, const QString& text)
     p.restore();
 }
 
-void DrawPlate(QPainter& p, const QRectF& r, double radius, const QColor& base, bool lit)
-{
+void DrawPlate(QPainter& p, const QRectF& r, double radius, const QColor& base, bool lit) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(r.topLeft(), r.bottomLeft());
@@ -273,9 +274,7 @@ void DrawPlate(QPainter& p, const QRectF& r, double radius, const QColor& base, 
     p.restore();
 }
 
-void DrawPieceSymbol(QPainter& p, const QRectF& box, const QString& name, const QColor& ink,
-                     const QColor& fill)
-{
+void DrawPieceSymbol(QPainter& p, const QRectF& box, const QString& name, const QColor& ink, const QColor& fill) {
     static QMap<QString, QRectF> bounds;
     QSvgRenderer svg(SourceDir() + "/svg/" + name + ".svg");
     if (!svg.isValid()) {
@@ -292,14 +291,16 @@ void DrawPieceSymbol(QPainter& p, const QRectF& box, const QString& name, const 
         for (int y = 0; y < 500; ++y)
             for (int x = 0; x < 500; ++x)
                 if (qAlpha(probe.pixel(x, y)) > 8) {
-                    x0 = std::min(x0, x); y0 = std::min(y0, y);
-                    x1 = std::max(x1, x); y1 = std::max(y1, y);
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
                 }
         bounds[name] = QRectF(x0 * 2.0, y0 * 2.0, (x1 - x0 + 1) * 2.0, (y1 - y0 + 1) * 2.0);
     }
     const QRectF b = bounds[name];
     const double s = std::min(box.width() / b.width(), box.height() / b.height());
-    const int k = 4;
+    const int k = 4 * gScale;
     const int w = int(std::ceil(box.width() * k)), h = int(std::ceil(box.height() * k));
     QImage img(w, h, QImage::Format_ARGB32);
     img.fill(Qt::transparent);

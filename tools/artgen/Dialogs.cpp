@@ -13,20 +13,12 @@ namespace velmora::art {
 
 namespace {
 
-QImage NewImage(int w, int h, bool alpha = false)
-{
-    QImage img(w, h, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    img.fill(alpha ? QColor(Qt::transparent) : QColor(Qt::black));
-    return img;
-}
-
 // Colour of the new-game dialog's left column, flat so that the highlight frame matches it.
 const QColor kColumn(24, 21, 26);
 
 // --- mode icons ------------------------------------------------------------------------------
 
-void IconComputer(QPainter& p, const QRectF& b, const QColor& ink)
-{
+void IconComputer(QPainter& p, const QRectF& b, const QColor& ink) {
     p.save();
     p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
@@ -38,15 +30,13 @@ void IconComputer(QPainter& p, const QRectF& b, const QColor& ink)
     DrawPieceSymbol(p, screen.adjusted(4, 3, -4, -3), "white-pawn", ink, QColor(0, 0, 0, 0));
 }
 
-void IconPlayers(QPainter& p, const QRectF& b, const QColor& ink)
-{
+void IconPlayers(QPainter& p, const QRectF& b, const QColor& ink) {
     const double w = b.width() * 0.56;
     DrawPieceSymbol(p, QRectF(b.left(), b.top() + 2, w, b.height() - 3), "white-pawn", ink, QColor(0, 0, 0, 0));
     DrawPieceSymbol(p, QRectF(b.right() - w, b.top() + 2, w, b.height() - 3), "black-pawn", ink, ink);
 }
 
-void IconGlobe(QPainter& p, const QRectF& b, const QColor& ink)
-{
+void IconGlobe(QPainter& p, const QRectF& b, const QColor& ink) {
     p.save();
     p.setPen(QPen(ink, 1.5));
     p.setBrush(Qt::NoBrush);
@@ -63,8 +53,7 @@ void IconGlobe(QPainter& p, const QRectF& b, const QColor& ink)
     p.restore();
 }
 
-void IconNetwork(QPainter& p, const QRectF& b, const QColor& ink)
-{
+void IconNetwork(QPainter& p, const QRectF& b, const QColor& ink) {
     p.save();
     p.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
@@ -88,14 +77,15 @@ struct Mode {
     QString line1, line2;
     IconFn icon;
 };
+// clang-format off
 const std::array<Mode, 4> kModes{{{"Contra o", "Computador", IconComputer},
                                   {"Contra outro", "Jogador", IconPlayers},
                                   {"Jogar", "On-line", IconGlobe},
                                   {"Rede", "local", IconNetwork}}};
+// clang-format on
 
 // A mode button: plate, icon and a two-line label.
-void DrawModeButton(QPainter& p, const QRectF& r, const Mode& m, bool lit)
-{
+void DrawModeButton(QPainter& p, const QRectF& r, const Mode& m, bool lit) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     if (!lit) DrawShadow(p, r, 7, 3, 110);
@@ -117,14 +107,13 @@ void DrawModeButton(QPainter& p, const QRectF& r, const Mode& m, bool lit)
     const double lh = 15;
     DrawGoldText(p, QRectF(text.left(), r.center().y() - lh, text.width(), lh), Qt::AlignLeft | Qt::AlignVCenter,
                  m.line1, f, top, bottom, 1.0);
-    DrawGoldText(p, QRectF(text.left(), r.center().y(), text.width(), lh), Qt::AlignLeft | Qt::AlignVCenter,
-                 m.line2, f, top, bottom, 1.0);
+    DrawGoldText(p, QRectF(text.left(), r.center().y(), text.width(), lh), Qt::AlignLeft | Qt::AlignVCenter, m.line2, f,
+                 top, bottom, 1.0);
     p.restore();
 }
 
 // Wine title band with the medallion and a gold title, as on the main window.
-void DrawTitleBand(QPainter& p, const QRectF& band, const QString& title, double titleSize)
-{
+void DrawTitleBand(QPainter& p, const QRectF& band, const QString& title, double titleSize) {
     DrawFrame(p, band, 10, false);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -161,8 +150,7 @@ void DrawTitleBand(QPainter& p, const QRectF& band, const QString& title, double
 
 const std::array<int, 4> kModeTops{72, 131, 190, 249};
 
-QImage NovoBackground()
-{
+QImage NovoBackground() {
     QImage img = NewImage(560, 374);
     FillBackground(img, 23);
     QPainter p(&img);
@@ -199,7 +187,8 @@ QImage NovoBackground()
     QFont hint = LabelFont(11, false);
     hint.setItalic(true);
     DrawEngraved(p, QRectF(14, 330, 300, 26), Qt::AlignLeft | Qt::AlignVCenter,
-                 QString::fromUtf8("Escolha como quer jogar e clique em JOGAR."), hint, Mix(pal::kSilver, pal::kBack, 0.3));
+                 QString::fromUtf8("Escolha como quer jogar e clique em JOGAR."), hint,
+                 Mix(pal::kSilver, pal::kBack, 0.3));
     DrawShadow(p, QRectF(324, 330, 105, 26), 8, 3, 120);
     DrawPlate(p, QRectF(324, 330, 105, 26), 8, pal::kBackLight);
     DrawShadow(p, QRectF(428, 330, 105, 26), 8, 3, 120);
@@ -208,8 +197,7 @@ QImage NovoBackground()
 }
 
 // The highlight frame of the selected mode: the column's colour inside a glowing gold ring.
-QImage NovoFrame()
-{
+QImage NovoFrame() {
     QImage img = NewImage(168, 62);
     img.fill(kColumn);
     QPainter p(&img);
@@ -238,8 +226,7 @@ QImage NovoFrame()
     return img;
 }
 
-QImage NovoButtonLit(int i)
-{
+QImage NovoButtonLit(int i) {
     QImage img = NewImage(134, 42);
     img.fill(kColumn);
     QPainter p(&img);
@@ -249,8 +236,7 @@ QImage NovoButtonLit(int i)
 
 // --- splash, about, icons --------------------------------------------------------------------
 
-QImage Splash()
-{
+QImage Splash() {
     QImage img = NewImage(500, 160);
     FillBackground(img, 31);
     QPainter p(&img);
@@ -301,12 +287,12 @@ QImage Splash()
     QFont small = LabelFont(10, false);
     small.setItalic(true);
     DrawEngraved(p, QRectF(160, 134, 320, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                 QString::fromUtf8("Contra o computador, a dois ou on-line"), small, Mix(pal::kSilver, pal::kBack, 0.25));
+                 QString::fromUtf8("Contra o computador, a dois ou on-line"), small,
+                 Mix(pal::kSilver, pal::kBack, 0.25));
     return img;
 }
 
-QImage About()
-{
+QImage About() {
     QImage img = NewImage(70, 118);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -339,8 +325,7 @@ QImage About()
     return img;
 }
 
-QImage OkGlyph()
-{
+QImage OkGlyph() {
     QImage img = NewImage(20, 20, true);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -359,8 +344,7 @@ QImage OkGlyph()
 }
 
 // Top strip of the borderless dialogs: plain along x, so it can be tiled or stretched.
-QImage DialogStrip()
-{
+QImage DialogStrip() {
     QImage img = NewImage(600, 28);
     QPainter p(&img);
     QLinearGradient g(0, 0, 0, 28);
@@ -376,8 +360,7 @@ QImage DialogStrip()
 }
 
 // Marks of the stylesheet's check boxes and radio buttons (16 x 16), off and on.
-QImage Mark(bool radio, bool on, bool hover)
-{
+QImage Mark(bool radio, bool on, bool hover) {
     QImage img = NewImage(16, 16, true);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -411,8 +394,7 @@ QImage Mark(bool radio, bool on, bool hover)
 }
 
 // Small arrow of the drop-down lists.
-QImage ComboArrow()
-{
+QImage ComboArrow() {
     QImage img = NewImage(10, 6, true);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -429,8 +411,7 @@ QImage ComboArrow()
 
 }  // namespace
 
-QImage ProgramIcon(int size)
-{
+QImage ProgramIcon(int size) {
     QImage img = NewImage(size, size, true);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -459,23 +440,25 @@ QImage ProgramIcon(int size)
     return img;
 }
 
-void MakeDialogs()
-{
+void MakeDialogs() {
     Save(NovoBackground(), "images/novo_bg.png");
     for (int i = 0; i < 4; ++i) Save(NovoButtonLit(i), QString("images/novo_bt%1.png").arg(i + 1));
     Save(NovoFrame(), "images/novo_frame.png");
     Save(Splash(), "images/splash.png");
     Save(About(), "images/about.jpg", "JPG", 92);
-    Save(ProgramIcon(256), "images/velmora.png");
-    Save(ProgramIcon(32), "images/tray.png");
+    // The icons are handed to the system, which scales them itself.
+    if (Scale() == 1) {
+        Save(ProgramIcon(256), "images/velmora.png");
+        Save(ProgramIcon(32), "images/tray.png");
+    }
     Save(OkGlyph(), "images/ok.png");
     Save(DialogStrip(), "images/dialog_strip.png");
     for (bool radio : {false, true})
         for (bool on : {false, true})
             for (bool hover : {false, true})
-                Save(Mark(radio, on, hover), QString("images/%1_%2%3.png")
-                                                 .arg(radio ? "radio" : "check", on ? "on" : "off",
-                                                      hover ? "_hover" : ""));
+                Save(Mark(radio, on, hover),
+                     QString("images/%1_%2%3.png")
+                         .arg(radio ? "radio" : "check", on ? "on" : "off", hover ? "_hover" : ""));
     Save(ComboArrow(), "images/combo_arrow.png");
 }
 

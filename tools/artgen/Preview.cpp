@@ -11,8 +11,7 @@ namespace velmora::art {
 
 namespace {
 
-QImage Load(const QString& rel)
-{
+QImage Load(const QString& rel) {
     QImage img(OutDir() + "/" + rel);
     if (img.isNull()) std::fprintf(stderr, "missing %s\n", qPrintable(rel));
     return img;
@@ -21,8 +20,7 @@ QImage Load(const QString& rel)
 // Draws the board the way the board control does: tiled textures per colour, then the pieces
 // through their one-bit masks.
 void DrawBoard(QPainter& p, const QRect& area, int border, int square, const QString& skin,
-               const char* position = "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR")
-{
+               const char* position = "rnbqkbnrpppppppp                                PPPPPPPPRNBQKBNR") {
     const QImage light = Load("images/" + skin + "1.png"), dark = Load("images/" + skin + "2.png");
     const QImage set = Load("pieces/main.bmp");
     p.fillRect(area, Qt::black);
@@ -55,8 +53,7 @@ void DrawBoard(QPainter& p, const QRect& area, int border, int square, const QSt
 }  // namespace
 
 // The main window during a game against the computer, as the player sees it.
-static QImage MainWindowMock()
-{
+static QImage MainWindowMock() {
     QImage win = Load("images/skin.png").convertToFormat(QImage::Format_RGB32);
     QPainter p(&win);
     p.drawImage(0, 339, Load("images/vez1.png"));
@@ -77,13 +74,13 @@ static QImage MainWindowMock()
     p.drawText(QRect(96, 202, 40, 13), Qt::AlignLeft, "CPU");
     p.drawText(QRect(38, 264, 100, 14), Qt::AlignHCenter, "Nivel Amador");
     p.drawText(QRect(37, 449, 100, 14), Qt::AlignHCenter, "Jogador");
-    const char* moves[] = {"1. E2-E4", "              E7-E5", "2. G1-F3", "              B8-C6", "3. F1-C4",
-                           "              G8-F6"};
+    const char* moves[] = {"1. E2-E4", "              E7-E5", "2. G1-F3", "              B8-C6",
+                           "3. F1-C4", "              G8-F6"};
     for (int i = 0; i < 6; ++i) {
         if (i == 5) p.fillRect(QRect(645, 349 + i * 14, 100, 14), pal::kWine);
         p.drawText(QRect(647, 349 + i * 14, 96, 14), Qt::AlignLeft | Qt::AlignVCenter, moves[i]);
     }
-    p.drawImage(56, 285, Load("images/track.png").copy(0, 0, 77, 9));
+    p.drawImage(40, 285, Load("images/track.png").copy(0, 0, 77, 9));
     // the two history buttons the program draws on their plate
     for (int x : {51, 110}) {
         DrawPlate(p, QRectF(x, 544, 44, 25), 5, pal::kBackLight);
@@ -100,7 +97,7 @@ static QImage MainWindowMock()
     }
     p.setPen(Qt::white);
     p.setFont(f);
-    p.drawImage(55, 469, Load("images/track.png"));
+    p.drawImage(37, 469, Load("images/track.png"));
     QFont big("Liberation Sans");
     big.setPixelSize(29);
     big.setBold(true);
@@ -111,14 +108,12 @@ static QImage MainWindowMock()
     return win;
 }
 
-void MakeHelpPictures()
-{
+void MakeHelpPictures() {
     Save(ProgramIcon(96), "help/velmora-ajuda/logo.png");
     Save(MainWindowMock(), "help/velmora-ajuda/janela.png");
 }
 
-void MakePreviews()
-{
+void MakePreviews() {
     const QString dir = QDir::tempPath() + "/velmora-art-preview";
     QDir().mkpath(dir);
     MainWindowMock().save(dir + "/main.png");

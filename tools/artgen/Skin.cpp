@@ -22,28 +22,24 @@ const QRect kMoveList(645, 348, 100, 202);
 const QRect kHelpLink(42, 137, 105, 15);
 const QRect kBoardArea(163, 98, 466, 466);
 const QRect kStatusLine(36, 510, 117, 17);
-const QRect kUpperTrack(56, 285, 77, 9);
-const QRect kLowerTrack(55, 469, 80, 9);
+// The thinking indicator's tracks, centred under the player names (labels 8, 264, 140 wide
+// above and 7, 449, 140 wide below).
+const QRect kUpperTrack(40, 285, 77, 9);
+const QRect kLowerTrack(37, 469, 80, 9);
 
 // The three window commands at the top right: about, minimise, close.
 struct Command {
     QRect area;
     char glyph;
 };
+// clang-format off
 const std::array<Command, 3> kCommands{{{QRect(678, 29, 31, 33), '?'},
                                         {QRect(709, 28, 31, 31), '_'},
                                         {QRect(741, 26, 34, 30), 'x'}}};
-
-QImage NewImage(int w, int h, bool alpha = false)
-{
-    QImage img(w, h, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    img.fill(alpha ? QColor(Qt::transparent) : QColor(Qt::black));
-    return img;
-}
+// clang-format on
 
 // The background without the player frames: the turn frames are cut from it.
-QImage BaseBackground()
-{
+QImage BaseBackground() {
     QImage img = NewImage(kW, kH);
     FillBackground(img, 17);
     QPainter p(&img);
@@ -57,8 +53,7 @@ QImage BaseBackground()
 }
 
 // One window command button: a round dark plate with a gold glyph.
-void DrawCommand(QPainter& p, const Command& c)
-{
+void DrawCommand(QPainter& p, const Command& c) {
     const QPointF centre(c.area.center().x() + 0.5, 44.5);
     const double r = 12.5;
     p.save();
@@ -92,8 +87,7 @@ void DrawCommand(QPainter& p, const Command& c)
 }
 
 // Frame of a player panel; `lit` marks the side to move with a warm glow.
-void DrawPlayerFrame(QPainter& p, const QRect& panel, const QRect& track, bool lit)
-{
+void DrawPlayerFrame(QPainter& p, const QRect& panel, const QRect& track, bool lit) {
     const QRectF r = QRectF(panel).adjusted(7, 6, -5, -6);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -144,8 +138,7 @@ void DrawPlayerFrame(QPainter& p, const QRect& panel, const QRect& track, bool l
 }
 
 // A recessed plate for a control drawn by the program (status line, buttons, links).
-void DrawWell(QPainter& p, const QRectF& r, double radius)
-{
+void DrawWell(QPainter& p, const QRectF& r, double radius) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(r.topLeft(), r.bottomLeft());
@@ -161,8 +154,7 @@ void DrawWell(QPainter& p, const QRectF& r, double radius)
 }
 
 // Plate of the "Ajuda" link: a slim button with a question-mark medallion at its left.
-void DrawHelpPlate(QPainter& p)
-{
+void DrawHelpPlate(QPainter& p) {
     const QRectF r = QRectF(kHelpLink).adjusted(-22, -3, 2, 3);
     DrawPlate(p, r, r.height() / 2, pal::kBack);
     p.save();
@@ -171,13 +163,12 @@ void DrawHelpPlate(QPainter& p)
     p.setPen(QPen(pal::kGold, 1.2));
     p.setBrush(pal::kWine);
     p.drawEllipse(c, 7, 7);
-    DrawGoldText(p, QRectF(c.x() - 7, c.y() - 7, 14, 15), Qt::AlignCenter, "?", TitleFont(11, true),
-                 pal::kGoldLight, pal::kGold, 0.0);
+    DrawGoldText(p, QRectF(c.x() - 7, c.y() - 7, 14, 15), Qt::AlignCenter, "?", TitleFont(11, true), pal::kGoldLight,
+                 pal::kGold, 0.0);
     p.restore();
 }
 
-void DrawTopBand(QPainter& p)
-{
+void DrawTopBand(QPainter& p) {
     const QRectF band(6, 8, 788, 72);
     DrawFrame(p, band, 12, false);
     p.save();
@@ -221,8 +212,8 @@ void DrawTopBand(QPainter& p)
 
     QFont title = TitleFont(42, true);
     title.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
-    DrawGoldText(p, QRectF(94, 12, 300, 54), Qt::AlignLeft | Qt::AlignVCenter, "Velmora", title,
-                 pal::kGoldLight, QColor(176, 128, 60), 2.0);
+    DrawGoldText(p, QRectF(94, 12, 300, 54), Qt::AlignLeft | Qt::AlignVCenter, "Velmora", title, pal::kGoldLight,
+                 QColor(176, 128, 60), 2.0);
     QFont sub = LabelFont(10.5, true);
     sub.setLetterSpacing(QFont::AbsoluteSpacing, 5.0);
     DrawEngraved(p, QRectF(97, 58, 300, 14), Qt::AlignLeft | Qt::AlignVCenter, "XADREZ", sub,
@@ -238,8 +229,7 @@ void DrawTopBand(QPainter& p)
     for (const Command& c : kCommands) DrawCommand(p, c);
 }
 
-void DrawSideFrame(QPainter& p, const QRectF& frame, const QString& title)
-{
+void DrawSideFrame(QPainter& p, const QRectF& frame, const QString& title) {
     DrawFrame(p, frame, 8, true);
     const double w = title.size() > 4 ? 82 : 62;
     DrawTitlePlate(p, QRectF(frame.center().x() - w / 2, frame.top() - 9, w, 18), title);
@@ -247,8 +237,7 @@ void DrawSideFrame(QPainter& p, const QRectF& frame, const QString& title)
 
 // The frame around the board: a dark well with a gold bevel, roomy enough for the online layout
 // (board at 209, 90 and the chat panel below it).
-void DrawBoardFrame(QPainter& p)
-{
+void DrawBoardFrame(QPainter& p) {
     const QRectF outer(157, 85, 478, 486);
     DrawFrame(p, outer, 7, true);
     p.save();
@@ -263,8 +252,7 @@ void DrawBoardFrame(QPainter& p)
     p.restore();
 }
 
-QImage Skin(QImage* upperLit, QImage* lowerLit)
-{
+QImage Skin(QImage* upperLit, QImage* lowerLit) {
     QImage base = BaseBackground();
     QImage img = base;
     QPainter p(&img);
@@ -290,7 +278,9 @@ QImage Skin(QImage* upperLit, QImage* lowerLit)
 
     // the turn frames: the same corner of the background, frame lit
     auto lit = [&](const QRect& panel, const QRect& track) {
-        QImage part = base.copy(panel);
+        const int s = Scale();
+        QImage part = base.copy(QRect(panel.topLeft() * s, panel.size() * s));
+        part.setDevicePixelRatio(s);
         QPainter q(&part);
         q.translate(-panel.topLeft());
         DrawPlayerFrame(q, panel, track, true);
@@ -302,8 +292,7 @@ QImage Skin(QImage* upperLit, QImage* lowerLit)
 }
 
 // White or black piece emblem of a player panel: the king on a round medallion.
-QImage Emblem(bool white)
-{
+QImage Emblem(bool white) {
     QImage img = NewImage(45, 51, true);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -322,14 +311,12 @@ QImage Emblem(bool white)
     p.drawEllipse(medal.adjusted(1.6, 1.6, -1.6, -1.6));
     if (white)
         DrawPieceSymbol(p, medal.adjusted(8, 7, -8, -9), "white-king", QColor(50, 34, 22), QColor(250, 242, 224));
-    else
-        DrawPieceSymbol(p, medal.adjusted(8, 7, -8, -9), "black-king", QColor(20, 16, 14), QColor(222, 196, 140));
+    else DrawPieceSymbol(p, medal.adjusted(8, 7, -8, -9), "black-king", QColor(20, 16, 14), QColor(222, 196, 140));
     return img;
 }
 
 // Groove behind the thinking indicator.
-QImage Track()
-{
+QImage Track() {
     QImage img = NewImage(80, 9);
     QPainter p(&img);
     QLinearGradient g(0, 0, 0, 9);
@@ -347,8 +334,7 @@ QImage Track()
 
 enum class ItemState { Normal, Hover, Disabled };
 
-QImage MenuItem(int w, int h, const QStringList& lines, ItemState state, bool first, bool last)
-{
+QImage MenuItem(int w, int h, const QStringList& lines, ItemState state, bool first, bool last) {
     QImage img = NewImage(w, h);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -396,23 +382,24 @@ QImage MenuItem(int w, int h, const QStringList& lines, ItemState state, bool fi
     const double lineH = 14;
     const double y0 = h / 2.0 - lines.size() * lineH / 2.0;
     for (int i = 0; i < lines.size(); ++i)
-        DrawGoldText(p, QRectF(22, y0 + i * lineH, w - 26, lineH), Qt::AlignLeft | Qt::AlignVCenter, lines[i], f,
-                     top, bottom, off ? 0.0 : 1.0);
+        DrawGoldText(p, QRectF(22, y0 + i * lineH, w - 26, lineH), Qt::AlignLeft | Qt::AlignVCenter, lines[i], f, top,
+                     bottom, off ? 0.0 : 1.0);
     return img;
 }
 
-void MakeMenus()
-{
+void MakeMenus() {
     struct Item {
         QSize size;
         QString word;
     };
+    // clang-format off
     const std::array<Item, 6> offline{{{QSize(105, 30), "NOVO"},
                                        {QSize(104, 29), "REINICIAR"},
                                        {QSize(104, 28), "OPÇÕES"},
                                        {QSize(104, 29), "SALVAR"},
                                        {QSize(104, 29), "ABRIR"},
                                        {QSize(105, 28), "SAIR"}}};
+    // clang-format on
     for (int i = 0; i < 6; ++i) {
         const Item& it = offline[size_t(i)];
         const bool first = i == 0, last = i == 5;
@@ -425,9 +412,11 @@ void MakeMenus()
         QSize size;
         QStringList words;
     };
+    // clang-format off
     const std::array<OnlineItem, 3> online{{{QSize(104, 57), {"ENTREGAR", "JOGO"}},
                                             {QSize(104, 57), {"SUGERIR", "EMPATE"}},
                                             {QSize(104, 58), {"SAIR"}}}};
+    // clang-format on
     for (int i = 0; i < 3; ++i) {
         const OnlineItem& it = online[size_t(i)];
         const bool first = i == 0, last = i == 2;
@@ -445,16 +434,16 @@ void MakeMenus()
 
 constexpr int kTex = 41;
 
-// Wood seen from above: long grain along x with slow rings, seamless over 41 pixels.
-QImage Wood(const QColor& pale, const QColor& deep, unsigned seed, double ringFreq)
-{
+// Wood seen from above: long grain along x with slow rings, seamless over 41 ordinary pixels.
+QImage Wood(const QColor& pale, const QColor& deep, unsigned seed, double ringFreq) {
     QImage img = NewImage(kTex, kTex);
-    for (int y = 0; y < kTex; ++y)
-        for (int x = 0; x < kTex; ++x) {
-            const double u = double(x) / kTex, v = double(y) / kTex;
+    const int n = kTex * Scale();
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const double u = double(x) / n, v = double(y) / n;
             const double warp = Fbm(u * 2, v * 4, 2, 4, 3, seed);
             const double rings = 0.5 + 0.5 * std::sin(2 * M_PI * (v * ringFreq + warp * 1.6));
-            const double fibre = Fbm(u * 1, v * 41, 1, 41, 2, seed + 5);   // thin lines along x
+            const double fibre = Fbm(u * 1, v * 41, 1, 41, 2, seed + 5);  // thin lines along x
             const double speck = Noise2(u * 41, v * 41, 41, 41, seed + 9);
             double t = 0.25 + 0.35 * rings + 0.3 * fibre + 0.1 * speck;
             t = std::clamp(t, 0.0, 1.0);
@@ -463,13 +452,13 @@ QImage Wood(const QColor& pale, const QColor& deep, unsigned seed, double ringFr
     return img;
 }
 
-// Polished stone with soft veins, seamless over 41 pixels.
-QImage Marble(const QColor& base, const QColor& vein, unsigned seed)
-{
+// Polished stone with soft veins, seamless over 41 ordinary pixels.
+QImage Marble(const QColor& base, const QColor& vein, unsigned seed) {
     QImage img = NewImage(kTex, kTex);
-    for (int y = 0; y < kTex; ++y)
-        for (int x = 0; x < kTex; ++x) {
-            const double u = double(x) / kTex, v = double(y) / kTex;
+    const int n = kTex * Scale();
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const double u = double(x) / n, v = double(y) / n;
             const double n = Fbm(u * 2, v * 2, 2, 2, 4, seed);
             const double veins = std::pow(1 - std::abs(std::sin(2 * M_PI * (u + v) + n * 4.5)), 4);
             const double cloud = Fbm(u * 2, v * 2, 2, 2, 3, seed + 3);
@@ -481,8 +470,7 @@ QImage Marble(const QColor& base, const QColor& vein, unsigned seed)
     return img;
 }
 
-void MakeTextures()
-{
+void MakeTextures() {
     // skin 2, the default: warm maple and walnut
     Save(Wood(QColor(236, 204, 160), QColor(214, 172, 124), 301, 2), "images/ba1.png");
     Save(Wood(QColor(178, 124, 80), QColor(138, 90, 54), 302, 3), "images/ba2.png");
@@ -496,8 +484,7 @@ void MakeTextures()
 
 }  // namespace
 
-void MakeSkin()
-{
+void MakeSkin() {
     QImage upper, lower;
     Save(Skin(&upper, &lower), "images/skin.png");
     Save(lower, "images/vez1.png");

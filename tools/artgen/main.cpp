@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 3) {
@@ -24,9 +23,15 @@ int main(int argc, char** argv)
             if (std::strcmp(argv[i], group) == 0) return true;
         return false;
     };
-    if (wanted("pieces")) velmora::art::MakePieceSets();
-    if (wanted("skin")) velmora::art::MakeSkin();
-    if (wanted("dialogs")) velmora::art::MakeDialogs();
+    // Every picture of the program comes twice: ordinary, and at twice the density for
+    // high-density screens ("name@2x.png").
+    for (int scale : {1, 2}) {
+        velmora::art::SetScale(scale);
+        if (wanted("pieces")) velmora::art::MakePieceSets();
+        if (wanted("skin")) velmora::art::MakeSkin();
+        if (wanted("dialogs")) velmora::art::MakeDialogs();
+    }
+    velmora::art::SetScale(1);
     if (wanted("help")) velmora::art::MakeHelpPictures();
     if (argc > 3 && wanted("preview")) velmora::art::MakePreviews();
     return 0;

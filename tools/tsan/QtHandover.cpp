@@ -41,11 +41,8 @@ private:
             me->m_inner->call(receiver, args);
             __tsan_release(&g_queue);
             break;
-        case Compare:
-            *ret = me->m_inner->compare(args);
-            break;
-        default:
-            break;
+        case Compare: *ret = me->m_inner->compare(args); break;
+        default: break;
         }
     }
 
@@ -74,20 +71,25 @@ bool __wrap__ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjec
 }
 
 // QTimer::singleShotImpl(int, Qt::TimerType, const QObject*, QSlotObjectBase*)
-void __real__ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivate15QSlotObjectBaseE(
-    int, Qt::TimerType, const QObject*, QSlotObjectBase*);
-void __wrap__ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivate15QSlotObjectBaseE(
-    int msec, Qt::TimerType type, const QObject* receiver, QSlotObjectBase* slot) {
+void __real__ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivate15QSlotObjectBaseE(int, Qt::TimerType,
+                                                                                                const QObject*,
+                                                                                                QSlotObjectBase*);
+void __wrap__ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivate15QSlotObjectBaseE(int msec,
+                                                                                                Qt::TimerType type,
+                                                                                                const QObject* receiver,
+                                                                                                QSlotObjectBase* slot) {
     __real__ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivate15QSlotObjectBaseE(msec, type, receiver,
-                                                                                             Wrap(slot));
+                                                                                               Wrap(slot));
 }
 
 // QObject::connectImpl(const QObject*, void**, const QObject*, void**, QSlotObjectBase*, Qt::ConnectionType,
 //                      const int*, const QMetaObject*)
-QMetaObject::Connection __real__ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject(
+QMetaObject::Connection
+__real__ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject(
     const QObject*, void**, const QObject*, void**, QSlotObjectBase*, Qt::ConnectionType, const int*,
     const QMetaObject*);
-QMetaObject::Connection __wrap__ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject(
+QMetaObject::Connection
+__wrap__ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject(
     const QObject* sender, void** signal, const QObject* receiver, void** slotPtr, QSlotObjectBase* slot,
     Qt::ConnectionType type, const int* types, const QMetaObject* senderMeta) {
     return __real__ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject(

@@ -97,6 +97,8 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<MainWindow> main = CreateProgramWindows();
+    // What the first showing does (the window is drawn here without being shown).
+    main->ApplySquareTextures(2);
     ok &= Save(main.get(), out, "main-offline");
 
     NewGameDialog& newGame = *main->newGameDialog;
@@ -112,7 +114,8 @@ int main(int argc, char** argv) {
     main->saveDialog->hide();
 
     SavedGame game;
-    game.stateText = "FTFT3" + QString("rnbqkbnrpppp.ppp............p...................PPPPPPPPRNBQKBNR").replace('.', ' ');
+    game.stateText =
+        "FTFT3" + QString("rnbqkbnrpppp.ppp............p...................PPPPPPPPRNBQKBNR").replace('.', ' ');
     game.upperName = "CPU - Nivel Médio";
     game.lowerName = "Jogador";
     SavedGamesStore().Save(2, "Partida", game);

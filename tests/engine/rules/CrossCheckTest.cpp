@@ -106,8 +106,10 @@ struct Gen {
                         if ((t != ' ' && !Own(t, white)) || Idx(f + df, r + d) + 1 == ep) add(f, r, f + df, r + d);
                     }
                 } else if (k == 'N' || k == 'K') {
+                    // clang-format off
                     static const int kn[8][2] = {{1, 2},  {2, 1},  {-1, 2},  {-2, 1},
                                                  {1, -2}, {2, -1}, {-1, -2}, {-2, -1}};
+                    // clang-format on
                     static const int kg[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
                     for (const auto& j : (k == 'N' ? kn : kg))
                         if (target(f + j[0], r + j[1])) add(f, r, f + j[0], r + j[1]);

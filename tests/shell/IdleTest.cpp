@@ -1,0 +1,96 @@
+// IdleTest.cpp - a program nobody touches runs no timer: before the first game, with the new-game
+// dialog open and its name field focused, and after a game ended; the text cursor rests lit.
+#include "CursorBlinkRest.h"
+#include "NewGameDialog.h"
+#include "ShellFixture.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QLineEdit>
+#include <QStyleHints>
+#include <QTest>
+
+namespace velmora::test {
+namespace {
+
+// The timers that objects of the program's windows have registered, as readable lines.
+QStringList WindowTimers() {
+    QStringList found;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QList<QObject*> objects = top->findChildren<QObject*>();
+        objects.prepend(top);
+        for (QObject* o : objects)
+            for (const QAbstractEventDispatcher::TimerInfo& t : dispatcher->registeredTimers(o))
+                found << QString("%1 '%2' in %3, every %4 ms")
+                             .arg(o->metaObject()->className(), o->objectName(), top->metaObject()->className())
+                             .arg(t.interval);
+    }
+    return found;
+}
+
+TEST_F(ShellTest, BeforeTheFirstGameTheFocusedNameFieldRestsAndNoTimerRuns) {
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    ASSERT_GT(flashTime, 0);
+    Start();
+    CursorBlinkRest rest(kCursorRestMs);
+    QStringList blinking, resting, wokenByKey;
+    QImage wokenPicture, restingPicture;
+    bool restedFlashTime = false;
+    answerer.onDialog = [&](QWidget* modal) {
+        auto* d = qobject_cast<NewGameDialog*>(modal);
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d->nameEdit->hasFocus(); }));
+        blinking = WindowTimers();  // the name field's cursor blinks at first
+        // Right after focus the cursor is lit; resting keeps it so.
+        wokenPicture = d->nameEdit->grab().toImage();
+        rest.Rest();
+        restedFlashTime = QGuiApplication::styleHints()->cursorFlashTime() == 0;
+        // Views that lay themselves out again once do so; nothing keeps running.
+        QTest::qWaitFor([] { return WindowTimers().isEmpty(); });
+        resting = WindowTimers();
+        restingPicture = d->nameEdit->grab().toImage();
+        // A key typed in the field brings the blinking back.
+        QTest::keyClick(d->nameEdit, Qt::Key_End);
+        QTest::qWaitFor([&] { return WindowTimers() == blinking; });
+        wokenByKey = WindowTimers();
+        d->OfferCancel(true);
+        d->Leave();
+    };
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !blinking.isEmpty() || !resting.isEmpty(); }));
+
+    EXPECT_FALSE(blinking.isEmpty());
+    EXPECT_TRUE(restedFlashTime);
+    EXPECT_EQ(resting, QStringList{});
+    EXPECT_EQ(restingPicture, wokenPicture);
+    EXPECT_FALSE(rest.Resting());
+    EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), flashTime);
+    EXPECT_EQ(wokenByKey, blinking);
+    EXPECT_TRUE(exitCodes.empty());
+}
+
+TEST_F(ShellTest, AfterAGameEndedNoTimerRunsWhileThePlayerIsToMove) {
+    Start();
+    CursorBlinkRest rest(kCursorRestMs);
+    BoardWidget& b = *form->board;
+    form->Session().State().LocalNick = "Rui";
+    // White's rook mates on the back rank; the computer plays black.
+    const std::string rookMates =
+        Board({"       k", "      pp", "        ", "        ", "        ", "        ", "        ", "R     K "});
+    SetUpPosition(rookMates, true, false, true);
+    form->show();
+    form->Session().UpdateScoreboard();
+    ASSERT_TRUE(b.MakeMove(A1, A8));  // mate; the next game starts with the player to move
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    ASSERT_TRUE(b.WhiteToMove());
+    // The turn marker's first tick sees nobody thinking and stops.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->scoreboard->turnTimer->isActive(); }));
+    rest.Rest();
+    QTest::qWaitFor([] { return WindowTimers().isEmpty(); });
+    EXPECT_EQ(WindowTimers(), QStringList{});
+}
+
+}  // namespace
+}  // namespace velmora::test
