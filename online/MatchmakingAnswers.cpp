@@ -35,8 +35,8 @@ Query GreetingQuery(const QString& identity, const QString& version) {
                 8);
 }
 
-Query ListQuery(const QString& nick, const QString& action, const QString& announcedAddress,
-                const QString& version, int listeningPort) {
+Query ListQuery(const QString& nick, const QString& action, const QString& announcedAddress, const QString& version,
+                int listeningPort) {
     QString q = QStringLiteral("?NomeUsuario=") + EncodeValue(nick) + QStringLiteral("&prog=") + kProgramName +
                 QStringLiteral("&Acao=") + EncodeValue(action);
     if (!announcedAddress.isEmpty()) q += QStringLiteral("&prt=") + EncodeValue(announcedAddress);
@@ -228,9 +228,10 @@ QString Error23bText() { return QStringLiteral("Erro n 23b : Não foi possível 
 QString Error22Status() { return QStringLiteral("Codigo interno nº 22"); }
 
 QString Error22Text(const QString& body) {
-    return QStringLiteral("Erro codigo interno 22\n\nNão foi possível conectar a outro jogador devido a uma falha no "
-                          "servidor ou configuração da sua conexão.\n\nA mensagem recebida pelo servidor foi a "
-                          "seguinte: ") +
+    return QStringLiteral(
+               "Erro codigo interno 22\n\nNão foi possível conectar a outro jogador devido a uma falha no "
+               "servidor ou configuração da sua conexão.\n\nA mensagem recebida pelo servidor foi a "
+               "seguinte: ") +
            peer::SanitiseForDisplay(body, peer::kMaxChatChars) + QStringLiteral("\n\nPor favor tente mais tarde.");
 }
 

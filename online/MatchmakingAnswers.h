@@ -38,8 +38,8 @@ QString EncodeValue(const QString& value);
 Query GreetingQuery(const QString& identity, const QString& version);
 // The list query; announcedAddress is sent as "prt" only when not empty; it always ends with
 // "relay=1": this program takes part in the service's reachability check and relay; 6 s.
-Query ListQuery(const QString& nick, const QString& action, const QString& announcedAddress,
-                const QString& version, int listeningPort);
+Query ListQuery(const QString& nick, const QString& action, const QString& announcedAddress, const QString& version,
+                int listeningPort);
 // Leaving the list ("Acao=Deletar"); 3 s.
 Query LeaveQuery(const QString& nick, const QString& version);
 // The pairing became a game ("Acao=Deletar_Conectado"); opponentNick empty on the connecting side; 3 s.
@@ -52,13 +52,13 @@ QUrl QueryUrl(const QString& baseAddress, const Query& query);
 
 // What a greeting answer says.
 struct GreetingAnswer {
-    bool missingData = false;      // the body is "Faltam dadosXX": error 23, stop
-    bool accepted = false;         // field 1 echoes the identity
-    bool hasNotice = false;        // field 2 is "Notificame:"
-    QString noticeText;            // field 3, each ";" a line break
-    bool noticeBlocking = false;   // field 4 is "False": the window closes after the notice
+    bool missingData = false;                       // the body is "Faltam dadosXX": error 23, stop
+    bool accepted = false;                          // field 1 echoes the identity
+    bool hasNotice = false;                         // field 2 is "Notificame:"
+    QString noticeText;                             // field 3, each ";" a line break
+    bool noticeBlocking = false;                    // field 4 is "False": the window closes after the notice
     QString suggestedPort = kDefaultSuggestedPort;  // from field 5 "Porta:" port
-    QString newestVersion;         // field 7 after its "v"; empty when field 7 does not start with "v"
+    QString newestVersion;                          // field 7 after its "v"; empty when field 7 does not start with "v"
 };
 GreetingAnswer ParseGreeting(const QString& body, const QString& identity);
 
@@ -120,9 +120,9 @@ QString MaskDigits(const QString& text);
 QString ParseOwnAddress(const QString& body);
 
 // Texts shown for the service's errors.
-QString Error23Text();                        // greeting answered "Faltam dadosXX"
-QString Error23bText();                       // list answered "Faltam dados"
-QString Error22Text(const QString& body);     // list answer without "**!!"; body shown as given
-QString Error22Status();                      // the status line with error 22
+QString Error23Text();                     // greeting answered "Faltam dadosXX"
+QString Error23bText();                    // list answered "Faltam dados"
+QString Error22Text(const QString& body);  // list answer without "**!!"; body shown as given
+QString Error22Status();                   // the status line with error 22
 
 }  // namespace velmora::matchmaking

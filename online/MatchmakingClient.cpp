@@ -30,9 +30,7 @@ bool IsLoopbackHost(const QUrl& url) {
 }  // namespace
 
 MatchmakingClient::MatchmakingClient(const QString& baseAddress, QObject* parent)
-    : QObject(parent),
-      baseAddress_(baseAddress),
-      versionText_(QStringLiteral(VELMORA_VERSION_SHORT)),
+    : QObject(parent), baseAddress_(baseAddress), versionText_(QStringLiteral(VELMORA_VERSION_SHORT)),
       network_(new QNetworkAccessManager(this)) {}
 
 MatchmakingClient::~MatchmakingClient() {
@@ -88,7 +86,8 @@ void MatchmakingClient::Complete(quint64 id, MatchmakingResult::Status status) {
     }
     p.reply->deleteLater();
     // Always after the caller got its id back, so a waiter never misses its own answer.
-    QMetaObject::invokeMethod(this, [this, id, result] { emit Finished(id, result); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id, result] { emit Finished(id, result); }, Qt::QueuedConnection);
 }
 
 MatchmakingResult MatchmakingClient::Fetch(const matchmaking::Query& query) {
@@ -96,13 +95,13 @@ MatchmakingResult MatchmakingClient::Fetch(const matchmaking::Query& query) {
     auto result = std::make_shared<MatchmakingResult>();
     auto done = std::make_shared<bool>(false);
     const quint64 id = Start(query);
-    const QMetaObject::Connection c =
-        connect(this, &MatchmakingClient::Finished, &loop, [&loop, id, result, done](quint64 finished, const MatchmakingResult& r) {
-            if (finished != id) return;
-            *result = r;
-            *done = true;
-            loop.quit();
-        });
+    const QMetaObject::Connection c = connect(this, &MatchmakingClient::Finished, &loop,
+                                              [&loop, id, result, done](quint64 finished, const MatchmakingResult& r) {
+                                                  if (finished != id) return;
+                                                  *result = r;
+                                                  *done = true;
+                                                  loop.quit();
+                                              });
     QPointer<MatchmakingClient> self(this);
     result->status = MatchmakingResult::Status::Cancelled;  // should the client go away meanwhile
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);

@@ -18,10 +18,10 @@ namespace velmora {
 // The answer to one query.
 struct MatchmakingResult {
     enum class Status {
-        Ok,        // the body arrived (HTTP 2xx)
-        TimedOut,  // no whole answer within the query's time-out
-        Failed,    // the service could not be reached, or answered with an HTTP error or too much
-        Cancelled, // CancelPending() abandoned it
+        Ok,         // the body arrived (HTTP 2xx)
+        TimedOut,   // no whole answer within the query's time-out
+        Failed,     // the service could not be reached, or answered with an HTTP error or too much
+        Cancelled,  // CancelPending() abandoned it
     };
     Status status = Status::Failed;
     QString body;        // the answer's text (Windows-1252 decoded); empty unless Ok

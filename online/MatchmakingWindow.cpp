@@ -3,9 +3,9 @@
 
 #include "DialogStyle.h"
 #include "DialogTitleStrip.h"
+#include "LocalAddresses.h"
 #include "MatchmakingHost.h"
 #include "PeerLink.h"
-#include "LocalAddresses.h"
 #include "PortMapper.h"
 #include "RelaySeatLink.h"
 #include "SettingKeys.h"
@@ -78,8 +78,8 @@ MatchmakingWindow::MatchmakingWindow(MatchmakingHost& host, const Options& optio
     waitLabel = new QLabel(QStringLiteral("Aguarde......"), this);
     waitLabel->hide();
     // Gold, readable on the dark frame (the default link blue is not).
-    trayLink = new QLabel(
-        QStringLiteral("<a href=\"#\"><span style=\"color:#f6dea0;\">Aguardar Minimizado</span></a>"), this);
+    trayLink =
+        new QLabel(QStringLiteral("<a href=\"#\"><span style=\"color:#f6dea0;\">Aguardar Minimizado</span></a>"), this);
     trayLink->setTextFormat(Qt::RichText);
     trayLink->setCursor(Qt::PointingHandCursor);
     connect(trayLink, &QLabel::linkActivated, this, [this] { ParkInTray(); });
@@ -156,9 +156,7 @@ void MatchmakingWindow::Status(const QString& text) {
     QCoreApplication::processEvents();
 }
 
-bool MatchmakingWindow::Stopping() const {
-    return cancelRequested_ || listAction_ == QLatin1String(mm::kActionLeave);
-}
+bool MatchmakingWindow::Stopping() const { return cancelRequested_ || listAction_ == QLatin1String(mm::kActionLeave); }
 
 // Waits while every handler runs; true when the search was stopped meanwhile.
 bool MatchmakingWindow::WaitStopped(int ms) {
@@ -254,11 +252,13 @@ MatchmakingWindow::Outcome MatchmakingWindow::Greet() {
                 const QUrl download = mm::UpdateDownloadUrl(options_.baseAddress);
                 if (mm::CheckUpdate(answer.newestVersion, kMajor, kMinor, kRelease) == mm::UpdateCheck::Offered &&
                     download.isValid() && mm::IsSafeUpdateAddress(download) &&
-                    confirm(QStringLiteral("Existe uma atualização para o Velmora.\r\rDeseja fazer o download da versão ") +
-                            answer.newestVersion + QStringLiteral(" agora?"))) {
-                    inform(QStringLiteral("O Download da cópia mais recente será iniciado automaticamente.\r\r"
-                                          "O Velmora será fechado para que você possa proceder o download e "
-                                          "instalação da nova copia"));
+                    confirm(
+                        QStringLiteral("Existe uma atualização para o Velmora.\r\rDeseja fazer o download da versão ") +
+                        answer.newestVersion + QStringLiteral(" agora?"))) {
+                    inform(
+                        QStringLiteral("O Download da cópia mais recente será iniciado automaticamente.\r\r"
+                                       "O Velmora será fechado para que você possa proceder o download e "
+                                       "instalação da nova copia"));
                     openUrl(download);
                     WaitMs(Scaled(1000));
                     listAction_ = QLatin1String(mm::kActionLeave);
@@ -329,8 +329,8 @@ MatchmakingWindow::Outcome MatchmakingWindow::ListCycle() {
         closeTick_->start();
         QCoreApplication::processEvents();
         Status(QStringLiteral("Verificando lista..."));
-        const MatchmakingResult result = client_.FetchList(options_.nick, listAction_, AnnouncedAddress(),
-                                                           host_.Listener().ListeningPort());
+        const MatchmakingResult result =
+            client_.FetchList(options_.nick, listAction_, AnnouncedAddress(), host_.Listener().ListeningPort());
         if (host_.Connection() != ConnectionState::None) return Outcome::Connected;
         if (Stopping()) return Outcome::Stopped;
 
@@ -366,8 +366,7 @@ MatchmakingWindow::Outcome MatchmakingWindow::ListCycle() {
             if (isMinimized()) showNormal();
             Cancel();
             return Outcome::Stopped;
-        case mm::ListAnswer::List:
-            break;
+        case mm::ListAnswer::List: break;
         }
 
         if (listAction_ == QLatin1String(mm::kActionRegister)) Status(QStringLiteral("Verificando lista."));
@@ -551,14 +550,16 @@ void MatchmakingWindow::RestoreWindows() {
 void MatchmakingWindow::ParkInTray() {
     if (!tray_->Park({options_.mainWindow, options_.newGameDialog, this})) {
         // Without a notification area there is nowhere to wait hidden: the window stays.
-        inform(QStringLiteral("A área de notificação do sistema não está disponível.\r\r"
-                              "A janela de conexão continua aberta enquanto o Velmora procura um adversário."));
+        inform(
+            QStringLiteral("A área de notificação do sistema não está disponível.\r\r"
+                           "A janela de conexão continua aberta enquanto o Velmora procura um adversário."));
         return;
     }
     if (ReadSetting(keys::TrayNoticeShownKey, QString()) != QLatin1String("True")) {
-        inform(QStringLiteral("A tela do Velmora será restaurada quando estabelecer uma conexão\r\r"
-                              "Você pode restaurar a tela a qualquer momento clicando no ícone do Velmora "
-                              "perto do relógio do Windows"));
+        inform(
+            QStringLiteral("A tela do Velmora será restaurada quando estabelecer uma conexão\r\r"
+                           "Você pode restaurar a tela a qualquer momento clicando no ícone do Velmora "
+                           "perto do relógio do Windows"));
         WriteSetting(keys::TrayNoticeShownKey, QStringLiteral("True"));
     }
 }

@@ -27,10 +27,10 @@ class TrayParking;
 class MatchmakingWindow : public BorderlessDialog {
 public:
     struct Options {
-        QString baseAddress;            // the service, e.g. "http://127.0.0.1:8080"
-        QString nick;                   // the player's nickname; also the greeting's identity
-        bool announceLocalIp = false;   // the list query also reports the local address
-        double timeScale = 1.0;         // multiplies every pause and timer (tests run faster)
+        QString baseAddress;               // the service, e.g. "http://127.0.0.1:8080"
+        QString nick;                      // the player's nickname; also the greeting's identity
+        bool announceLocalIp = false;      // the list query also reports the local address
+        double timeScale = 1.0;            // multiplies every pause and timer (tests run faster)
         PortMapper* portMapper = nullptr;  // forwards the listening port on the router; may be null
         QWidget* mainWindow = nullptr;     // parked in the tray and restored with this window
         QWidget* newGameDialog = nullptr;  // likewise
@@ -43,8 +43,8 @@ public:
     // answer the message boxes and see the browser and the program's end without them happening.
     std::function<void(const QString& text)> inform;   // a blocking message box
     std::function<bool(const QString& text)> confirm;  // a Yes/No box; true for Yes
-    std::function<bool(const QUrl& url)> openUrl;     // the system's browser
-    std::function<void(int code)> endProgram;         // ends the program with this exit code
+    std::function<bool(const QUrl& url)> openUrl;      // the system's browser
+    std::function<void(int code)> endProgram;          // ends the program with this exit code
     // Told every status line the window shows (after it is shown); none by default.
     std::function<void(const QString& text)> statusShown;
 
@@ -109,9 +109,9 @@ private:
     bool searching_ = false;
     bool finished_ = false;
 
-    QTimer* closeTick_ = nullptr;     // closes the window once the game is established or cancelled
-    QTimer* watchdog_ = nullptr;      // a claimed connection must finish its handshake in time
-    QTimer* safetyClose_ = nullptr;   // closes the window even if leaving the list hangs
+    QTimer* closeTick_ = nullptr;    // closes the window once the game is established or cancelled
+    QTimer* watchdog_ = nullptr;     // a claimed connection must finish its handshake in time
+    QTimer* safetyClose_ = nullptr;  // closes the window even if leaving the list hangs
 };
 
 }  // namespace velmora

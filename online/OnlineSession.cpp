@@ -2,8 +2,8 @@
 // running game, on the endpoint that carries it.
 #include "OnlineSession.h"
 
-#include "GameSession.h"
 #include "BoardWidget.h"
+#include "GameSession.h"
 #include "MessageBox.h"
 #include "PlayByIpDialog.h"
 #include "PortMapper.h"
@@ -33,8 +33,8 @@ OnlineSession::OnlineSession(GameSession& session, QWidget* window, QObject* par
     // The matchmaking service asks a waiting player whether it can be reached; the question
     // never becomes a game.
     m_primary->SetAnswersWaitingProbe(true);
-    for (auto [link, claim] : {std::pair{m_primary, ConnectionState::OnPrimary},
-                               std::pair{m_dialer, ConnectionState::OnDialer}}) {
+    for (auto [link, claim] :
+         {std::pair{m_primary, ConnectionState::OnPrimary}, std::pair{m_dialer, ConnectionState::OnDialer}}) {
         PeerLink* l = link;
         const ConnectionState c = claim;
         connect(l, &PeerLink::ConnectionRequested, this, [this, l, c] { OnConnectionRequested(*l, c); });
@@ -239,10 +239,8 @@ void OnlineSession::ReceiveReply(const QString& payload) {
 
 void OnlineSession::Establish(bool sendConfirmation) {
     if (Established()) return;
-    if (sendConfirmation)
-        m_session.BeginOnlineGame([this] { Send(peer::kConnected); });
-    else
-        m_session.BeginOnlineGame();
+    if (sendConfirmation) m_session.BeginOnlineGame([this] { Send(peer::kConnected); });
+    else m_session.BeginOnlineGame();
     if (m_gameEstablished) m_gameEstablished();
     emit GameEstablished();
 }
@@ -282,8 +280,7 @@ void OnlineSession::ReceiveResignAck() {
 }
 
 void OnlineSession::ReceiveDrawOffer() {
-    const bool accept =
-        Ask(m_session.State().OpponentNick + " está sugerindo um empate.\rVocê aceita um empate?");
+    const bool accept = Ask(m_session.State().OpponentNick + " está sugerindo um empate.\rVocê aceita um empate?");
     if (!Established()) return;
     Send(accept ? peer::kDrawYes : peer::kDrawNo);
     m_state.boardEnabledBeforeDraw = m_session.LocalTurn();
@@ -317,8 +314,9 @@ bool OnlineSession::PlayByIp(const PlayByIpRequest&) {
 
 bool OnlineSession::PlayViaMatchmaking(const MatchmakingRequest& request) {
     if (m_matchmakingWindow) return m_matchmakingWindow(request);
-    m_session.ShowMessage("O jogo on-line pelo servidor ainda não está disponível nesta versão.\r\r"
-                          "Escolha \"Rede local\" para jogar pelo endereço IP.");
+    m_session.ShowMessage(
+        "O jogo on-line pelo servidor ainda não está disponível nesta versão.\r\r"
+        "Escolha \"Rede local\" para jogar pelo endereço IP.");
     return false;
 }
 

@@ -7,9 +7,9 @@ namespace velmora {
 
 // Which connection carries the game; the first connection that comes up claims it.
 enum class ConnectionState {
-    None = 0,      // no connection claimed
-    OnPrimary = 1, // the game runs on the listening/primary socket
-    OnDialer = 2,  // the game runs on the matchmaking dialer
+    None = 0,       // no connection claimed
+    OnPrimary = 1,  // the game runs on the listening/primary socket
+    OnDialer = 2,   // the game runs on the matchmaking dialer
 };
 
 // The socket that sending and reading use.
@@ -21,8 +21,8 @@ enum class ActiveSocket {
 // Who opened the connection: "Servidor" accepted it, "Cliente" connected.
 enum class NetRole {
     None,
-    Server, // "Servidor"
-    Client, // "Cliente"
+    Server,  // "Servidor"
+    Client,  // "Cliente"
 };
 
 // The role's Portuguese name as the rest of the program shows and compares it.
@@ -48,9 +48,9 @@ inline NetRole RoleFromName(const QString& name) {
 struct OnlineState {
     ConnectionState connection = ConnectionState::None;  // which socket, if any, carries the game
     ActiveSocket activeSocket = ActiveSocket::Primary;   // socket used for sending and reading
-    bool boardEnabledBeforeDraw = false;  // board enabled when a draw offer was made or received
-    int peerMajorVersion = 0;             // the peer's major version from the handshake, 0 if unknown
-    QString peerCompatibility;            // the compatibility level of the peer's reply (not used)
+    bool boardEnabledBeforeDraw = false;                 // board enabled when a draw offer was made or received
+    int peerMajorVersion = 0;                            // the peer's major version from the handshake, 0 if unknown
+    QString peerCompatibility;                           // the compatibility level of the peer's reply (not used)
 };
 
 }  // namespace velmora

@@ -141,19 +141,25 @@ void PeerLink::FeedLater(const QByteArray& bytes) {
     peer::Splitter::Result result = splitter_.Feed(bytes);
     if (result.rejected) {
         const quint64 carrying = generation_;
-        QMetaObject::invokeMethod(this, [this, carrying] {
-            if (generation_ != carrying || !socket_) return;
-            queue_.clear();
-            DropSocket(false);
-            emit InputRejected();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, carrying] {
+                if (generation_ != carrying || !socket_) return;
+                queue_.clear();
+                DropSocket(false);
+                emit InputRejected();
+            },
+            Qt::QueuedConnection);
         return;
     }
     queue_.append(std::move(result.messages));
     const quint64 carrying = generation_;
-    QMetaObject::invokeMethod(this, [this, carrying] {
-        if (generation_ == carrying) DeliverQueued();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, carrying] {
+            if (generation_ == carrying) DeliverQueued();
+        },
+        Qt::QueuedConnection);
 }
 
 void PeerLink::ConnectTo(const QString& host, quint16 port) {
@@ -180,8 +186,7 @@ void PeerLink::Adopt(QTcpSocket* socket) {
     everConnected_ = socket->state() == QAbstractSocket::ConnectedState;
     socket->setParent(this);
     socket->setReadBufferSize(kReadBufferBytes);
-    if (socket->state() == QAbstractSocket::ConnectedState)
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (socket->state() == QAbstractSocket::ConnectedState) socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket, &QTcpSocket::readyRead, this, &PeerLink::OnReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, &PeerLink::OnDisconnected);
     connect(socket, &QTcpSocket::errorOccurred, this, &PeerLink::OnSocketError);
@@ -276,8 +281,6 @@ QString PeerLink::LocalAddressText() const {
     return {};
 }
 
-QString PeerLink::PeerAddressText() const {
-    return IsConnected() ? socket_->peerAddress().toString() : QString();
-}
+QString PeerLink::PeerAddressText() const { return IsConnected() ? socket_->peerAddress().toString() : QString(); }
 
 }  // namespace velmora

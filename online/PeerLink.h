@@ -93,16 +93,16 @@ private:
 
     QTcpServer* server_ = nullptr;
     WaitingProbeScreen* screen_ = nullptr;  // connections not yet offered (answersProbe_)
-    QTcpSocket* offered_ = nullptr;          // the screened connection being offered
-    QByteArray offeredBytes_;                // what it sent first
-    QHostAddress listenAddress_;             // only this address; null: every address
+    QTcpSocket* offered_ = nullptr;         // the screened connection being offered
+    QByteArray offeredBytes_;               // what it sent first
+    QHostAddress listenAddress_;            // only this address; null: every address
     bool answersProbe_ = false;
     QPointer<QTcpSocket> socket_;
-    int inRequest_ = 0;              // depth of ConnectionRequested() handlers running
-    quint64 generation_ = 0;         // grows with every connection adopted or dropped
-    bool everConnected_ = false;     // the current socket has been connected
+    int inRequest_ = 0;           // depth of ConnectionRequested() handlers running
+    quint64 generation_ = 0;      // grows with every connection adopted or dropped
+    bool everConnected_ = false;  // the current socket has been connected
     peer::Splitter splitter_;
-    QList<peer::Message> queue_;     // received, not yet delivered
+    QList<peer::Message> queue_;  // received, not yet delivered
 };
 
 }  // namespace velmora

@@ -92,6 +92,7 @@ struct Keyword {
 };
 
 // Messages that are one fixed keyword, longest first so that no keyword hides a longer one.
+// clang-format off
 constexpr Keyword kFixedKeywords[] = {
     {kDrawClosedYes, Kind::DrawClosedAccepted},
     {kDrawClosedNo, Kind::DrawClosedDeclined},
@@ -106,13 +107,16 @@ constexpr Keyword kFixedKeywords[] = {
     {kStart, Kind::Start},
     {kResign, Kind::Resign},
 };
+// clang-format on
 
 // Messages whose text after the prefix runs to the end of the arrival.
+// clang-format off
 constexpr Keyword kFreeTextPrefixes[] = {
     {kOpeningPrefix, Kind::Opening},
     {kReplyPrefix, Kind::HandshakeReply},
     {kSecondOpeningPrefix, Kind::SecondOpening},
 };
+// clang-format on
 
 }  // namespace
 
@@ -125,8 +129,8 @@ QString FormatOpening(const QString& localNick, int majorVersion, bool withMark)
 
 QString FormatHandshakeReply(const QString& localNick, int localSide, int majorVersion) {
     const QLatin1String sep(kReplySeparator);
-    return QLatin1String(kReplyPrefix) + Field(localNick, kReplySeparator) + sep + QString::number(localSide) +
-           sep + QLatin1String(kCompatibility) + sep + QString::number(majorVersion) + sep + QLatin1String("A");
+    return QLatin1String(kReplyPrefix) + Field(localNick, kReplySeparator) + sep + QString::number(localSide) + sep +
+           QLatin1String(kCompatibility) + sep + QString::number(majorVersion) + sep + QLatin1String("A");
 }
 
 QString FormatMove(int from, int to) {

@@ -45,25 +45,25 @@ inline constexpr qsizetype kMaxChatChars = 500;
 
 // What a received message is.
 enum class Kind {
-    WaitingProbe,      // "Na espera?"
-    WaitingAnswer,     // "To na espera"
-    Opening,           // "Nick:" ... (free text to the end of its arrival)
-    HandshakeReply,    // "Config:" ... (free text)
-    SecondOpening,     // "Comeca:" ... (free text)
-    Start,             // "Iniciar"
-    Connected,         // "Conectado"
-    Chat,              // "mensagem:" in any letter case ... (free text)
-    Move,              // "Jogada:>:>:" from "(/)" to, both squares valid
-    BadMove,           // "Jogada:>:>:" whose squares are not numbers or lie outside 1..64
-    Resign,            // "Desisto"
-    ResignAck,         // "Desiste:OK"
-    DrawOffer,         // "PedirEmpate"
-    DrawAccepted,      // "Empate:sim"
-    DrawDeclined,      // "Empate:nao"
-    DrawClosedAccepted,// "Empate:Terminate:Sim"
-    DrawClosedDeclined,// "Empate:Terminate:Nao"
-    VersionQuery,      // "Informacao"
-    Unknown,           // anything else (a wrong-case keyword, say): ignored by the receiver
+    WaitingProbe,        // "Na espera?"
+    WaitingAnswer,       // "To na espera"
+    Opening,             // "Nick:" ... (free text to the end of its arrival)
+    HandshakeReply,      // "Config:" ... (free text)
+    SecondOpening,       // "Comeca:" ... (free text)
+    Start,               // "Iniciar"
+    Connected,           // "Conectado"
+    Chat,                // "mensagem:" in any letter case ... (free text)
+    Move,                // "Jogada:>:>:" from "(/)" to, both squares valid
+    BadMove,             // "Jogada:>:>:" whose squares are not numbers or lie outside 1..64
+    Resign,              // "Desisto"
+    ResignAck,           // "Desiste:OK"
+    DrawOffer,           // "PedirEmpate"
+    DrawAccepted,        // "Empate:sim"
+    DrawDeclined,        // "Empate:nao"
+    DrawClosedAccepted,  // "Empate:Terminate:Sim"
+    DrawClosedDeclined,  // "Empate:Terminate:Nao"
+    VersionQuery,        // "Informacao"
+    Unknown,             // anything else (a wrong-case keyword, say): ignored by the receiver
 };
 
 // One received message.
@@ -77,18 +77,18 @@ struct Message {
 
 // Fields of an opening message "Nick:" nick "|||" major "|||A".
 struct Opening {
-    QString nick;                       // as sent (not yet cut for display)
-    std::optional<int> majorVersion;    // absent when field 2 is empty or not a number
-    bool sidesAgreed = false;           // field 3 is the mark "A"
+    QString nick;                     // as sent (not yet cut for display)
+    std::optional<int> majorVersion;  // absent when field 2 is empty or not a number
+    bool sidesAgreed = false;         // field 3 is the mark "A"
 };
 
 // Fields of a handshake reply "Config:" nick "(#!)" side "(#!)" compatibility "(#!)" major "(#!)A".
 struct HandshakeReply {
     QString nick;
-    QString peerSide;                   // "1": the replying side has white; anything else: black
-    QString compatibility;              // field 3, kept but not used
-    std::optional<int> majorVersion;    // absent when field 4 is empty or not a number
-    bool sidesAgreed = false;           // field 5 is the mark "A"
+    QString peerSide;                                          // "1": the replying side has white; anything else: black
+    QString compatibility;                                     // field 3, kept but not used
+    std::optional<int> majorVersion;                           // absent when field 4 is empty or not a number
+    bool sidesAgreed = false;                                  // field 5 is the mark "A"
     int LocalSide() const { return peerSide == "1" ? 2 : 1; }  // the colour left for the receiver
 };
 

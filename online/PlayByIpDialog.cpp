@@ -54,10 +54,11 @@ PlayByIpDialog::PlayByIpDialog(OnlineSession& online, QWidget* owner) : Borderle
     body = new QWidget(this);
     body->setObjectName("PlayByIpBody");
     body->setGeometry(1, 1 + kStripHeight, kClientWidth, kClientHeight);
-    body->setStyleSheet("QLabel { font-size: 11px; } QLabel#MappingLine { font-size: 9px; color: #b8a888; }"
-                        "QLabel#HelpLink { color: #e8d8a8; text-decoration: underline; }"
-                        // the buttons are narrow: room for "Cancelar" and "Conectar" in bold
-                        "QPushButton { padding: 4px 4px; }");
+    body->setStyleSheet(
+        "QLabel { font-size: 11px; } QLabel#MappingLine { font-size: 9px; color: #b8a888; }"
+        "QLabel#HelpLink { color: #e8d8a8; text-decoration: underline; }"
+        // the buttons are narrow: room for "Cancelar" and "Conectar" in bold
+        "QPushButton { padding: 4px 4px; }");
 
     hostPart = new QWidget(body);
     hostPart->setGeometry(0, 0, kClientWidth, 112);

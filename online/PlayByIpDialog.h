@@ -33,16 +33,16 @@ public:
     void Cancel();
 
     DialogTitleStrip* titleStrip = nullptr;
-    QWidget* body = nullptr;           // the window's client area, 396 x 143
-    QWidget* hostPart = nullptr;       // the host's texts, address list and spinner
+    QWidget* body = nullptr;      // the window's client area, 396 x 143
+    QWidget* hostPart = nullptr;  // the host's texts, address list and spinner
     QListWidget* addressList = nullptr;
-    QLabel* mappingLine = nullptr;     // the router's answer about the forwarded port
-    QLabel* spinner = nullptr;         // "|", "/", "-", "\" while waiting
-    QLabel* waitText = nullptr;        // "Convide um amigo e aguarde..."
-    QWidget* guestPanel = nullptr;     // covers the host's texts for the joining player
+    QLabel* mappingLine = nullptr;  // the router's answer about the forwarded port
+    QLabel* spinner = nullptr;      // "|", "/", "-", "\" while waiting
+    QLabel* waitText = nullptr;     // "Convide um amigo e aguarde..."
+    QWidget* guestPanel = nullptr;  // covers the host's texts for the joining player
     QLineEdit* addressEdit = nullptr;
     QPushButton* connectButton = nullptr;
-    QLabel* guestLine = nullptr;       // what became of the last attempt
+    QLabel* guestLine = nullptr;  // what became of the last attempt
     QPushButton* cancelButton = nullptr;
     QLabel* helpLink = nullptr;
     QTimer* spinnerTimer = nullptr;

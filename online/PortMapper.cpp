@@ -29,10 +29,10 @@ struct PortMapper::Worker {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
-    std::deque<Task> tasks;         // guarded by mutex
-    bool stopping = false;          // guarded by mutex: finish the queue, then end
-    bool finished = false;          // guarded by mutex: the thread has ended its loop
-    PortMapper* owner = nullptr;    // guarded by mutex: null once the mapper is gone
+    std::deque<Task> tasks;       // guarded by mutex
+    bool stopping = false;        // guarded by mutex: finish the queue, then end
+    bool finished = false;        // guarded by mutex: the thread has ended its loop
+    PortMapper* owner = nullptr;  // guarded by mutex: null once the mapper is gone
     std::thread thread;
 
     // Used on the worker thread only.
@@ -83,9 +83,8 @@ namespace {
 
 // The mapping task: the protocols in turn, NAT-PMP first (a gateway that speaks it answers at
 // once), then UPnP with the rest of the discovery time.
-void MapTask(const PortMapper::Options& options, quint16 port,
-             std::vector<std::unique_ptr<MappingProtocol>>& protocols, MappingProtocol*& holder,
-             const std::function<void(const MapOutcome&)>& report) {
+void MapTask(const PortMapper::Options& options, quint16 port, std::vector<std::unique_ptr<MappingProtocol>>& protocols,
+             MappingProtocol*& holder, const std::function<void(const MapOutcome&)>& report) {
     const Clock::time_point start = Clock::now();
     const auto discovery = std::chrono::milliseconds(options.discoveryMs);
     protocols.clear();
@@ -118,10 +117,7 @@ void MapTask(const PortMapper::Options& options, quint16 port,
 PortMapper::PortMapper(QObject* parent) : PortMapper(Options{}, parent) {}
 
 PortMapper::PortMapper(const Options& options, QObject* parent)
-    : QObject(parent),
-      options_(options),
-      answerDeadline_(new QTimer(this)),
-      renewTimer_(new QTimer(this)) {
+    : QObject(parent), options_(options), answerDeadline_(new QTimer(this)), renewTimer_(new QTimer(this)) {
     answerDeadline_->setSingleShot(true);
     renewTimer_->setSingleShot(true);
     connect(answerDeadline_, &QTimer::timeout, this, &PortMapper::OnAnswerDeadline);
@@ -144,10 +140,8 @@ PortMapper::~PortMapper() {
     worker_->wake.notify_one();
     const bool finished = worker_->done.wait_for(lock, removeWait, [this] { return worker_->finished; });
     lock.unlock();
-    if (finished)
-        worker_->thread.join();
-    else
-        worker_->thread.detach();  // a router that does not answer: the thread ends on its own
+    if (finished) worker_->thread.join();
+    else worker_->thread.detach();  // a router that does not answer: the thread ends on its own
 }
 
 void PortMapper::Map(quint16 port) {
@@ -218,12 +212,8 @@ void PortMapper::OnOutcome(quint64 attempt, bool renewal, const MapOutcome& outc
         }
         SetState(State::Mapped);
         break;
-    case MapOutcome::Kind::NoRouter:
-        SetState(renewal ? State::Failed : State::NotAvailable);
-        break;
-    case MapOutcome::Kind::Refused:
-        SetState(State::Failed);
-        break;
+    case MapOutcome::Kind::NoRouter: SetState(renewal ? State::Failed : State::NotAvailable); break;
+    case MapOutcome::Kind::Refused: SetState(State::Failed); break;
     }
 }
 
@@ -241,18 +231,14 @@ void PortMapper::SetState(State state) {
 QString PortMapper::StatusLine(State state, quint16 port, quint16 externalPort) {
     const QString number = QString::number(port);
     switch (state) {
-    case State::Idle:
-        return {};
-    case State::Mapping:
-        return tr("Abrindo a porta %1 no roteador...").arg(number);
+    case State::Idle: return {};
+    case State::Mapping: return tr("Abrindo a porta %1 no roteador...").arg(number);
     case State::Mapped:
         if (externalPort != 0 && externalPort != port)
             return tr("Porta %1 aberta no roteador como %2").arg(number).arg(externalPort);
         return tr("Porta %1 aberta no roteador").arg(number);
-    case State::NotAvailable:
-        return tr("Roteador sem UPnP/NAT-PMP: talvez seja preciso abrir a porta %1").arg(number);
-    case State::Failed:
-        return tr("Não foi possível abrir a porta %1 no roteador").arg(number);
+    case State::NotAvailable: return tr("Roteador sem UPnP/NAT-PMP: talvez seja preciso abrir a porta %1").arg(number);
+    case State::Failed: return tr("Não foi possível abrir a porta %1 no roteador").arg(number);
     }
     return {};
 }

@@ -33,14 +33,14 @@ public:
 
     // How to reach the router; the defaults are what the program uses.
     struct Options {
-        QUrl upnpDescriptionUrl;          // the IGD's root description; empty: SSDP discovery
-        bool useUpnp = true;              // try UPnP IGD
-        bool useNatPmp = true;            // try NAT-PMP
-        QHostAddress natPmpGateway;       // NAT-PMP gateway (IPv4); null: the default gateway
-        int discoveryMs = 2000;           // how long finding a router may take
-        int answerMs = 3000;              // after this the attempt is reported NotAvailable
-        quint32 leaseSeconds = 3600;      // lease asked for; renewed halfway while wanted
-        int removeWaitMs = 1000;          // how long the destructor waits for the removal
+        QUrl upnpDescriptionUrl;      // the IGD's root description; empty: SSDP discovery
+        bool useUpnp = true;          // try UPnP IGD
+        bool useNatPmp = true;        // try NAT-PMP
+        QHostAddress natPmpGateway;   // NAT-PMP gateway (IPv4); null: the default gateway
+        int discoveryMs = 2000;       // how long finding a router may take
+        int answerMs = 3000;          // after this the attempt is reported NotAvailable
+        quint32 leaseSeconds = 3600;  // lease asked for; renewed halfway while wanted
+        int removeWaitMs = 1000;      // how long the destructor waits for the removal
     };
 
     // A mapper with the program's defaults.

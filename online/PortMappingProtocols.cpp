@@ -89,8 +89,8 @@ private:
 
     int AddMapping(const std::string& port, quint32 leaseSeconds) {
         const std::string lease = std::to_string(leaseSeconds);
-        return UPNP_AddPortMapping(urls_.controlURL, data_.first.servicetype, port.c_str(), port.c_str(),
-                                   lanAddress_, kMappingDescription, "TCP", nullptr, lease.c_str());
+        return UPNP_AddPortMapping(urls_.controlURL, data_.first.servicetype, port.c_str(), port.c_str(), lanAddress_,
+                                   kMappingDescription, "TCP", nullptr, lease.c_str());
     }
 
     QUrl descriptionUrl_;
@@ -117,8 +117,8 @@ public:
         natpmp_t session;
         if (initnatpmp(&session, forcedGateway_ ? 1 : 0, gateway_) != 0) return outcome;
         natpmpresp_t response{};
-        const int answer = sendpublicaddressrequest(&session) < 0 ? NATPMP_ERR_SENDERR
-                                                                  : Await(&session, &response, deadline);
+        const int answer =
+            sendpublicaddressrequest(&session) < 0 ? NATPMP_ERR_SENDERR : Await(&session, &response, deadline);
         if (answer != 0) {
             closenatpmp(&session);
             // A result code from the gateway itself means a router is there but says no.

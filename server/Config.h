@@ -10,50 +10,50 @@ enum class StoreKind { Memory, Redis };
 enum class ProbeMode { Off, Announced, All };
 
 struct Config {
-  // HTTP
-  std::string listen = "127.0.0.1";
-  int port = 8080;
-  int threads = 0;                 // 0: one per processor (four with Redis)
-  int idleTimeoutSeconds = 5;
-  int headLimitBytes = 8192;       // request line plus headers
-  int perAddressConnections = 16;  // 0: no limit
-  int maxConnections = 4096;
-  double rateLimit = 5;            // requests per second per address; 0: off
-  double rateBurst = 20;
-  std::vector<std::string> trustedProxies = {"127.0.0.1", "::1"};
-  std::string logPath = "-";       // "-": standard error; empty: no log
+    // HTTP
+    std::string listen = "127.0.0.1";
+    int port = 8080;
+    int threads = 0;  // 0: one per processor (four with Redis)
+    int idleTimeoutSeconds = 5;
+    int headLimitBytes = 8192;       // request line plus headers
+    int perAddressConnections = 16;  // 0: no limit
+    int maxConnections = 4096;
+    double rateLimit = 5;  // requests per second per address; 0: off
+    double rateBurst = 20;
+    std::vector<std::string> trustedProxies = {"127.0.0.1", "::1"};
+    std::string logPath = "-";  // "-": standard error; empty: no log
 
-  // Answers
-  int expirySeconds = 180;
-  int listMax = 20;
-  int maxWaiting = 100000;         // players on the list at most; more are asked to try again
-  int suggestedPort = 2001;
-  std::string newestVersion;       // empty: the program's own version
-  std::string notice;              // empty: none
-  bool noticeBlocking = false;
+    // Answers
+    int expirySeconds = 180;
+    int listMax = 20;
+    int maxWaiting = 100000;  // players on the list at most; more are asked to try again
+    int suggestedPort = 2001;
+    std::string newestVersion;  // empty: the program's own version
+    std::string notice;         // empty: none
+    bool noticeBlocking = false;
 
-  // Store
-  StoreKind store = StoreKind::Memory;
-  std::string redisHost = "127.0.0.1";
-  int redisPort = 6379;
-  std::string redisPrefix = "velmora:";
-  int redisTimeoutMs = 500;
+    // Store
+    StoreKind store = StoreKind::Memory;
+    std::string redisHost = "127.0.0.1";
+    int redisPort = 6379;
+    std::string redisPrefix = "velmora:";
+    int redisTimeoutMs = 500;
 
-  // Reachability check and relay
-  ProbeMode probe = ProbeMode::Announced;
-  int probeTimeoutMs = 2000;
-  int probeQueue = 1024;
-  int relayPort = 8081;            // 0: no relay
-  std::string relayListen;         // address the relay binds; empty: the same as listen
-  std::string relayHost;           // what players connect to; empty: the host they asked
-  int relayWaitSeconds = 120;      // a ticket's life: how long the first side may wait
-  int relayIdleSeconds = 1800;
-  long long relayBytesPerPair = 4 << 20;
-  int relayPairsPerAddress = 4;
-  int relayMaxPairs = 1000;
-  int relayBufferBytes = 16384;
+    // Reachability check and relay
+    ProbeMode probe = ProbeMode::Announced;
+    int probeTimeoutMs = 2000;
+    int probeQueue = 1024;
+    int relayPort = 8081;        // 0: no relay
+    std::string relayListen;     // address the relay binds; empty: the same as listen
+    std::string relayHost;       // what players connect to; empty: the host they asked
+    int relayWaitSeconds = 120;  // a ticket's life: how long the first side may wait
+    int relayIdleSeconds = 1800;
+    long long relayBytesPerPair = 4 << 20;
+    int relayPairsPerAddress = 4;
+    int relayMaxPairs = 1000;
+    int relayBufferBytes = 16384;
 
-  long long ExpiryMs() const { return expirySeconds * 1000LL; }
+    long long ExpiryMs() const { return expirySeconds * 1000LL; }
 };
 
 // Reads the options (and the file named by --config, whose lines are "name = value" with the
@@ -62,8 +62,7 @@ struct Config {
 bool ParseConfig(int argc, char** argv, Config* config, bool* help, std::string* error);
 
 // Applies one "name value" setting; used for both sources.
-bool ApplySetting(Config* config, const std::string& name, const std::string& value,
-                  std::string* error);
+bool ApplySetting(Config* config, const std::string& name, const std::string& value, std::string* error);
 
 std::string HelpText(const char* program);
 

@@ -11,135 +11,134 @@ namespace velmora::server {
 namespace {
 
 class MemoryStore final : public WaitingStore {
- public:
-  TouchResult Touch(const Entry& caller, bool renew, std::int64_t nowMs, std::int64_t ttlMs,
-                    std::size_t scan, std::size_t maxEntries) override {
-    std::lock_guard lock(mutex_);
-    Sweep(nowMs - ttlMs);
-    TouchResult result;
-    auto it = entries_.find(caller.key);
-    if (it == entries_.end()) {
-      if (entries_.size() >= maxEntries) {
-        result.full = true;
+public:
+    TouchResult Touch(const Entry& caller, bool renew, std::int64_t nowMs, std::int64_t ttlMs, std::size_t scan,
+                      std::size_t maxEntries) override {
+        std::lock_guard lock(mutex_);
+        Sweep(nowMs - ttlMs);
+        TouchResult result;
+        auto it = entries_.find(caller.key);
+        if (it == entries_.end()) {
+            if (entries_.size() >= maxEntries) {
+                result.full = true;
+                return result;
+            }
+            Slot slot{caller, nowMs};
+            slot.entry.reach = Reach::Unknown;
+            slot.entry.ticket = {};
+            it = entries_.emplace(caller.key, std::move(slot)).first;
+            nicks_[caller.nick].insert(caller.key);
+            result.newRegistration = true;
+        } else {
+            Entry& e = it->second.entry;
+            if (e.nick != caller.nick) {
+                UnindexNick(e.nick, e.key);
+                nicks_[caller.nick].insert(caller.key);
+            }
+            e.nick = caller.nick;
+            e.compat = caller.compat;
+            e.localAddr = caller.localAddr;
+            e.relayCapable = caller.relayCapable;
+            if (renew) {
+                e.registration = caller.registration;
+                e.reach = Reach::Unknown;
+                result.newRegistration = true;
+            }
+            byTime_.erase({it->second.score, caller.key});
+            it->second.score = nowMs;
+        }
+        byTime_.insert({nowMs, caller.key});
+        result.self = it->second.entry;
+        for (auto r = byTime_.rbegin(); r != byTime_.rend() && result.others.size() < scan; ++r) {
+            if (r->second != caller.key) result.others.push_back(entries_.at(r->second).entry);
+        }
         return result;
-      }
-      Slot slot{caller, nowMs};
-      slot.entry.reach = Reach::Unknown;
-      slot.entry.ticket = {};
-      it = entries_.emplace(caller.key, std::move(slot)).first;
-      nicks_[caller.nick].insert(caller.key);
-      result.newRegistration = true;
-    } else {
-      Entry& e = it->second.entry;
-      if (e.nick != caller.nick) {
-        UnindexNick(e.nick, e.key);
-        nicks_[caller.nick].insert(caller.key);
-      }
-      e.nick = caller.nick;
-      e.compat = caller.compat;
-      e.localAddr = caller.localAddr;
-      e.relayCapable = caller.relayCapable;
-      if (renew) {
-        e.registration = caller.registration;
-        e.reach = Reach::Unknown;
-        result.newRegistration = true;
-      }
-      byTime_.erase({it->second.score, caller.key});
-      it->second.score = nowMs;
     }
-    byTime_.insert({nowMs, caller.key});
-    result.self = it->second.entry;
-    for (auto r = byTime_.rbegin(); r != byTime_.rend() && result.others.size() < scan; ++r) {
-      if (r->second != caller.key) result.others.push_back(entries_.at(r->second).entry);
+
+    int RemoveOwn(const std::string& host, const std::string& nick) override {
+        std::lock_guard lock(mutex_);
+        return RemoveMatching(nick, [&](const Entry& e) { return e.host == host; });
     }
-    return result;
-  }
 
-  int RemoveOwn(const std::string& host, const std::string& nick) override {
-    std::lock_guard lock(mutex_);
-    return RemoveMatching(nick, [&](const Entry& e) { return e.host == host; });
-  }
-
-  int RemoveNick(const std::string& nick) override {
-    std::lock_guard lock(mutex_);
-    return RemoveMatching(nick, [](const Entry&) { return true; });
-  }
-
-  void SetReach(const std::string& key, std::uint64_t registration, Reach reach) override {
-    std::lock_guard lock(mutex_);
-    auto it = entries_.find(key);
-    if (it != entries_.end() && it->second.entry.registration == registration) {
-      it->second.entry.reach = reach;
+    int RemoveNick(const std::string& nick) override {
+        std::lock_guard lock(mutex_);
+        return RemoveMatching(nick, [](const Entry&) { return true; });
     }
-  }
 
-  bool ClaimRelay(const Entry& a, const RelayTicket& ta, const Entry& b, const RelayTicket& tb,
-                  std::int64_t nowMs, std::int64_t cutoffMs) override {
-    std::lock_guard lock(mutex_);
-    auto ia = entries_.find(a.key);
-    auto ib = entries_.find(b.key);
-    if (ia == entries_.end() || ib == entries_.end() || ia == ib) return false;
-    for (auto* slot : {&ia->second, &ib->second}) {
-      if (slot->score < cutoffMs || slot->entry.ticket.LiveAt(nowMs)) return false;
+    void SetReach(const std::string& key, std::uint64_t registration, Reach reach) override {
+        std::lock_guard lock(mutex_);
+        auto it = entries_.find(key);
+        if (it != entries_.end() && it->second.entry.registration == registration) {
+            it->second.entry.reach = reach;
+        }
     }
-    if (ia->second.entry.registration != a.registration ||
-        ib->second.entry.registration != b.registration) {
-      return false;
+
+    bool ClaimRelay(const Entry& a, const RelayTicket& ta, const Entry& b, const RelayTicket& tb, std::int64_t nowMs,
+                    std::int64_t cutoffMs) override {
+        std::lock_guard lock(mutex_);
+        auto ia = entries_.find(a.key);
+        auto ib = entries_.find(b.key);
+        if (ia == entries_.end() || ib == entries_.end() || ia == ib) return false;
+        for (auto* slot : {&ia->second, &ib->second}) {
+            if (slot->score < cutoffMs || slot->entry.ticket.LiveAt(nowMs)) return false;
+        }
+        if (ia->second.entry.registration != a.registration || ib->second.entry.registration != b.registration) {
+            return false;
+        }
+        ia->second.entry.ticket = ta;
+        ib->second.entry.ticket = tb;
+        return true;
     }
-    ia->second.entry.ticket = ta;
-    ib->second.entry.ticket = tb;
-    return true;
-  }
 
-  std::size_t Size() override {
-    std::lock_guard lock(mutex_);
-    return entries_.size();
-  }
-
- private:
-  struct Slot {
-    Entry entry;
-    std::int64_t score = 0;  // time of the last refresh
-  };
-
-  void Sweep(std::int64_t cutoffMs) {
-    while (!byTime_.empty() && byTime_.begin()->first < cutoffMs) {
-      auto key = byTime_.begin()->second;
-      byTime_.erase(byTime_.begin());
-      auto it = entries_.find(key);
-      UnindexNick(it->second.entry.nick, key);
-      entries_.erase(it);
+    std::size_t Size() override {
+        std::lock_guard lock(mutex_);
+        return entries_.size();
     }
-  }
 
-  void UnindexNick(const std::string& nick, const std::string& key) {
-    auto n = nicks_.find(nick);
-    if (n == nicks_.end()) return;
-    n->second.erase(key);
-    if (n->second.empty()) nicks_.erase(n);
-  }
+private:
+    struct Slot {
+        Entry entry;
+        std::int64_t score = 0;  // time of the last refresh
+    };
 
-  template <class Pred>
-  int RemoveMatching(const std::string& nick, Pred pred) {
-    auto n = nicks_.find(nick);
-    if (n == nicks_.end()) return 0;
-    std::vector<std::string> doomed;
-    for (const auto& key : n->second) {
-      if (pred(entries_.at(key).entry)) doomed.push_back(key);
+    void Sweep(std::int64_t cutoffMs) {
+        while (!byTime_.empty() && byTime_.begin()->first < cutoffMs) {
+            auto key = byTime_.begin()->second;
+            byTime_.erase(byTime_.begin());
+            auto it = entries_.find(key);
+            UnindexNick(it->second.entry.nick, key);
+            entries_.erase(it);
+        }
     }
-    for (const auto& key : doomed) {
-      auto it = entries_.find(key);
-      byTime_.erase({it->second.score, key});
-      UnindexNick(nick, key);
-      entries_.erase(it);
-    }
-    return static_cast<int>(doomed.size());
-  }
 
-  std::mutex mutex_;
-  std::unordered_map<std::string, Slot> entries_;
-  std::set<std::pair<std::int64_t, std::string>> byTime_;
-  std::unordered_map<std::string, std::unordered_set<std::string>> nicks_;
+    void UnindexNick(const std::string& nick, const std::string& key) {
+        auto n = nicks_.find(nick);
+        if (n == nicks_.end()) return;
+        n->second.erase(key);
+        if (n->second.empty()) nicks_.erase(n);
+    }
+
+    template <class Pred>
+    int RemoveMatching(const std::string& nick, Pred pred) {
+        auto n = nicks_.find(nick);
+        if (n == nicks_.end()) return 0;
+        std::vector<std::string> doomed;
+        for (const auto& key : n->second) {
+            if (pred(entries_.at(key).entry)) doomed.push_back(key);
+        }
+        for (const auto& key : doomed) {
+            auto it = entries_.find(key);
+            byTime_.erase({it->second.score, key});
+            UnindexNick(nick, key);
+            entries_.erase(it);
+        }
+        return static_cast<int>(doomed.size());
+    }
+
+    std::mutex mutex_;
+    std::unordered_map<std::string, Slot> entries_;
+    std::set<std::pair<std::int64_t, std::string>> byTime_;
+    std::unordered_map<std::string, std::unordered_set<std::string>> nicks_;
 };
 
 }  // namespace

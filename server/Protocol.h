@@ -18,34 +18,34 @@ inline constexpr std::string_view kQueryPath = "/html/listarusuarios.php";
 inline constexpr std::string_view kProgramName = "Velmora";
 
 // Fixed answers.
-inline constexpr std::string_view kMissingData = "Faltam dados";          // bad list query
-inline constexpr std::string_view kMissingGreetingData = "Faltam dadosXX"; // bad greeting
-inline constexpr std::string_view kTryAgain = "Tentar Novamente";         // busy or slowed down
+inline constexpr std::string_view kMissingData = "Faltam dados";            // bad list query
+inline constexpr std::string_view kMissingGreetingData = "Faltam dadosXX";  // bad greeting
+inline constexpr std::string_view kTryAgain = "Tentar Novamente";           // busy or slowed down
 
 inline constexpr std::size_t kMaxNickBytes = 40;
 
 enum class Action {
-  Greeting,   // Acao=ValidarX
-  Register,   // Acao=Adicionar: join the waiting list
-  Refresh,    // Acao= (empty): stay on the list, fetch it
-  Renew,      // Acao=Atualizar: stay on the list as a fresh registration
-  Leave,      // Acao=Deletar
-  Connected,  // Acao=Deletar_Conectado: a pairing became a game
-  OwnAddress, // getip=getip
+    Greeting,    // Acao=ValidarX
+    Register,    // Acao=Adicionar: join the waiting list
+    Refresh,     // Acao= (empty): stay on the list, fetch it
+    Renew,       // Acao=Atualizar: stay on the list as a fresh registration
+    Leave,       // Acao=Deletar
+    Connected,   // Acao=Deletar_Conectado: a pairing became a game
+    OwnAddress,  // getip=getip
 };
 
 // Short lower-case name of an action, for the log.
 std::string_view ActionName(Action action);
 
 struct Request {
-  Action action = Action::Greeting;
-  std::string nick;       // NomeUsuario, percent-decoded
-  std::string version;    // versao
-  std::string compat;     // compatibilidade
-  int port = 0;           // p: the port the caller listens on (list actions)
-  std::string localAddr;  // prt: the caller's own LAN address, when announced
-  std::string opponent;   // wPlayer
-  bool relay = false;     // relay=1: the caller understands probes and relay tickets
+    Action action = Action::Greeting;
+    std::string nick;       // NomeUsuario, percent-decoded
+    std::string version;    // versao
+    std::string compat;     // compatibilidade
+    int port = 0;           // p: the port the caller listens on (list actions)
+    std::string localAddr;  // prt: the caller's own LAN address, when announced
+    std::string opponent;   // wPlayer
+    bool relay = false;     // relay=1: the caller understands probes and relay tickets
 };
 
 // Looks up a decoded query value by key; nullopt when the key is absent.
@@ -59,13 +59,13 @@ std::variant<Request, std::string> ParseRequest(const QueryLookup& lookup);
 bool ValidNick(std::string_view nick);
 
 struct Notice {
-  std::string text;      // ";" stands for a line break on the player's screen
-  bool blocking = false; // a blocking notice closes the player's search window
+    std::string text;       // ";" stands for a line break on the player's screen
+    bool blocking = false;  // a blocking notice closes the player's search window
 };
 
 // Greeting: identity ** notice mark ** notice ** "False" when blocking ** Porta:p ** - ** vX.Y.Z
-std::string GreetingAnswer(std::string_view nick, const std::optional<Notice>& notice,
-                           int suggestedPort, std::string_view newestVersion);
+std::string GreetingAnswer(std::string_view nick, const std::optional<Notice>& notice, int suggestedPort,
+                           std::string_view newestVersion);
 
 // List: own ** !!own ** !!entry ... ; own is repeated as a "!!" entry so that even an answer
 // with nobody else waiting carries "**!!". extraFields are appended as they are (relay tickets).

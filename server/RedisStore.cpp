@@ -138,252 +138,248 @@ return 1
 )lua";
 
 enum Script { kTouch, kRemove, kReach, kClaim, kScriptCount };
-constexpr const char* kScripts[kScriptCount] = {kTouchScript, kRemoveScript, kReachScript,
-                                                kClaimScript};
+constexpr const char* kScripts[kScriptCount] = {kTouchScript, kRemoveScript, kReachScript, kClaimScript};
 
 struct ReplyDeleter {
-  void operator()(redisReply* r) const { freeReplyObject(r); }
+    void operator()(redisReply* r) const { freeReplyObject(r); }
 };
 using Reply = std::unique_ptr<redisReply, ReplyDeleter>;
 
 std::vector<std::string> Split(const std::string& text, char sep) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    auto pos = text.find(sep, start);
-    out.push_back(text.substr(start, pos - start));
-    if (pos == std::string::npos) return out;
-    start = pos + 1;
-  }
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        auto pos = text.find(sep, start);
+        out.push_back(text.substr(start, pos - start));
+        if (pos == std::string::npos) return out;
+        start = pos + 1;
+    }
 }
 
 std::string Profile(const Entry& e) {
-  return e.nick + '\t' + e.compat + '\t' + e.localAddr + '\t' + (e.relayCapable ? "1" : "0");
+    return e.nick + '\t' + e.compat + '\t' + e.localAddr + '\t' + (e.relayCapable ? "1" : "0");
 }
 
 std::string TicketFields(const RelayTicket& t) {
-  return t.token + '\t' + t.role + '\t' + t.host + '\t' + std::to_string(t.port) + '\t' +
-         std::to_string(t.expiresMs);
+    return t.token + '\t' + t.role + '\t' + t.host + '\t' + std::to_string(t.port) + '\t' + std::to_string(t.expiresMs);
 }
 
 std::string State(const Entry& e) {
-  return std::to_string(e.registration) + '\t' +
-         std::to_string(static_cast<int>(e.reach)) + '\t' + TicketFields(e.ticket);
+    return std::to_string(e.registration) + '\t' + std::to_string(static_cast<int>(e.reach)) + '\t' +
+           TicketFields(e.ticket);
 }
 
 // Splits "host:port" or "[v6]:port" back into its parts.
 void SplitAddress(const std::string& key, Entry& e) {
-  auto colon = key.rfind(':');
-  if (colon == std::string::npos) return;
-  std::string host = key.substr(0, colon);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-    host = host.substr(1, host.size() - 2);
-  }
-  e.host = host;
-  e.port = ParsePort(std::string_view(key).substr(colon + 1)).value_or(0);
+    auto colon = key.rfind(':');
+    if (colon == std::string::npos) return;
+    std::string host = key.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    e.host = host;
+    e.port = ParsePort(std::string_view(key).substr(colon + 1)).value_or(0);
 }
 
 bool ParseEntry(const std::string& key, const std::string& value, Entry& e) {
-  auto nl = value.find('\n');
-  if (nl == std::string::npos) return false;
-  auto profile = Split(value.substr(0, nl), '\t');
-  auto state = Split(value.substr(nl + 1), '\t');
-  if (profile.size() != 4 || state.size() != 7) return false;
-  e.key = key;
-  SplitAddress(key, e);
-  e.nick = profile[0];
-  e.compat = profile[1];
-  e.localAddr = profile[2];
-  e.relayCapable = profile[3] == "1";
-  try {
-    e.registration = std::stoull(state[0]);
-    int reach = std::stoi(state[1]);
-    e.reach = reach == 1 ? Reach::Reachable : reach == 2 ? Reach::Unreachable : Reach::Unknown;
-    e.ticket.token = state[2];
-    e.ticket.role = state[3];
-    e.ticket.host = state[4];
-    e.ticket.port = std::stoi(state[5]);
-    e.ticket.expiresMs = std::stoll(state[6]);
-  } catch (const std::exception&) {
-    return false;
-  }
-  return true;
+    auto nl = value.find('\n');
+    if (nl == std::string::npos) return false;
+    auto profile = Split(value.substr(0, nl), '\t');
+    auto state = Split(value.substr(nl + 1), '\t');
+    if (profile.size() != 4 || state.size() != 7) return false;
+    e.key = key;
+    SplitAddress(key, e);
+    e.nick = profile[0];
+    e.compat = profile[1];
+    e.localAddr = profile[2];
+    e.relayCapable = profile[3] == "1";
+    try {
+        e.registration = std::stoull(state[0]);
+        int reach = std::stoi(state[1]);
+        e.reach = reach == 1 ? Reach::Reachable : reach == 2 ? Reach::Unreachable : Reach::Unknown;
+        e.ticket.token = state[2];
+        e.ticket.role = state[3];
+        e.ticket.host = state[4];
+        e.ticket.port = std::stoi(state[5]);
+        e.ticket.expiresMs = std::stoll(state[6]);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 std::string ReplyText(const redisReply* r) {
-  return r && (r->type == REDIS_REPLY_STRING || r->type == REDIS_REPLY_STATUS)
-             ? std::string(r->str, r->len)
-             : std::string();
+    return r && (r->type == REDIS_REPLY_STRING || r->type == REDIS_REPLY_STATUS) ? std::string(r->str, r->len)
+                                                                                 : std::string();
 }
 
 class RedisStore final : public WaitingStore {
- public:
-  explicit RedisStore(RedisOptions options) : options_(std::move(options)) {
-    // Fail at start-up rather than at the first player's query.
-    Connection& c = ConnectionForThisThread();
-    LoadScripts(c);
-  }
-
-  ~RedisStore() override {
-    for (auto& [id, c] : connections_) {
-      if (c.ctx) redisFree(c.ctx);
+public:
+    explicit RedisStore(RedisOptions options) : options_(std::move(options)) {
+        // Fail at start-up rather than at the first player's query.
+        Connection& c = ConnectionForThisThread();
+        LoadScripts(c);
     }
-  }
 
-  TouchResult Touch(const Entry& caller, bool renew, std::int64_t nowMs, std::int64_t ttlMs,
-                    std::size_t scan, std::size_t maxEntries) override {
-    Entry fresh = caller;
-    fresh.reach = Reach::Unknown;
-    fresh.ticket = {};
-    const std::int64_t keepMs = ttlMs + 10 * 60 * 1000;
-    Reply r = Run(kTouch, {caller.key, std::to_string(nowMs), std::to_string(nowMs - ttlMs),
-                           renew ? "1" : "0", Profile(caller), State(fresh),
-                           std::to_string(scan), std::to_string(keepMs), caller.nick,
-                           std::to_string(maxEntries)});
-    if (r->type == REDIS_REPLY_INTEGER) {  // the list is full
-      TouchResult full;
-      full.full = true;
-      return full;
-    }
-    if (r->type != REDIS_REPLY_ARRAY || r->elements < 2) throw StoreUnavailable("bad reply");
-    TouchResult result;
-    result.newRegistration = r->element[0]->integer == 1;
-    if (!ParseEntry(caller.key, ReplyText(r->element[1]), result.self)) {
-      throw StoreUnavailable("bad entry");
-    }
-    for (std::size_t i = 2; i + 1 < r->elements; i += 2) {
-      Entry e;
-      if (ParseEntry(ReplyText(r->element[i]), ReplyText(r->element[i + 1]), e)) {
-        result.others.push_back(std::move(e));
-      }
-    }
-    return result;
-  }
-
-  int RemoveOwn(const std::string& host, const std::string& nick) override {
-    std::string prefix = EntryAddress(host, 0);
-    prefix.resize(prefix.size() - 1);  // "host:" without the port
-    return static_cast<int>(Run(kRemove, {prefix, nick, "1"})->integer);
-  }
-
-  int RemoveNick(const std::string& nick) override {
-    return static_cast<int>(Run(kRemove, {"", nick, "0"})->integer);
-  }
-
-  void SetReach(const std::string& key, std::uint64_t registration, Reach reach) override {
-    Run(kReach, {key, std::to_string(registration), std::to_string(static_cast<int>(reach))});
-  }
-
-  bool ClaimRelay(const Entry& a, const RelayTicket& ta, const Entry& b, const RelayTicket& tb,
-                  std::int64_t nowMs, std::int64_t cutoffMs) override {
-    return Run(kClaim, {a.key, std::to_string(a.registration), TicketFields(ta), b.key,
-                        std::to_string(b.registration), TicketFields(tb),
-                        std::to_string(nowMs), std::to_string(cutoffMs)})
-               ->integer == 1;
-  }
-
-  std::size_t Size() override {
-    Connection& c = ConnectionForThisThread();
-    std::string z = options_.prefix + "waiting";
-    Reply r(static_cast<redisReply*>(redisCommand(c.ctx, "ZCARD %b", z.data(), z.size())));
-    if (!r) Fail(c, "ZCARD failed");
-    return static_cast<std::size_t>(r->integer);
-  }
-
- private:
-  struct Connection {
-    redisContext* ctx = nullptr;
-    std::chrono::steady_clock::time_point retryAfter{};
-  };
-
-  Connection& ConnectionForThisThread() {
-    Connection* c;
-    {
-      std::lock_guard lock(mutex_);
-      c = &connections_[std::this_thread::get_id()];
-    }
-    if (c->ctx) return *c;
-    auto now = std::chrono::steady_clock::now();
-    if (now < c->retryAfter) throw StoreUnavailable("Redis unreachable");
-    timeval tv{options_.timeoutMs / 1000, (options_.timeoutMs % 1000) * 1000};
-    redisContext* ctx = redisConnectWithTimeout(options_.host.c_str(), options_.port, tv);
-    if (!ctx || ctx->err) {
-      std::string why = ctx ? ctx->errstr : "out of memory";
-      if (ctx) redisFree(ctx);
-      c->retryAfter = now + std::chrono::seconds(1);
-      throw StoreUnavailable("cannot connect to Redis at " + options_.host + ":" +
-                             std::to_string(options_.port) + ": " + why);
-    }
-    redisSetTimeout(ctx, tv);
-    c->ctx = ctx;
-    return *c;
-  }
-
-  [[noreturn]] void Fail(Connection& c, const std::string& why) {
-    std::string detail = c.ctx && c.ctx->err ? std::string(": ") + c.ctx->errstr : "";
-    if (c.ctx) redisFree(c.ctx);
-    c.ctx = nullptr;
-    c.retryAfter = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    throw StoreUnavailable(why + detail);
-  }
-
-  void LoadScripts(Connection& c) {
-    std::lock_guard lock(shaMutex_);
-    for (int i = 0; i < kScriptCount; ++i) {
-      Reply r(static_cast<redisReply*>(redisCommand(c.ctx, "SCRIPT LOAD %s", kScripts[i])));
-      if (!r) Fail(c, "SCRIPT LOAD failed");
-      if (r->type != REDIS_REPLY_STRING) {
-        throw StoreUnavailable("Redis refused a script: " + ReplyText(r.get()) +
-                               std::string(r->type == REDIS_REPLY_ERROR ? r->str : ""));
-      }
-      shas_[i] = ReplyText(r.get());
-    }
-  }
-
-  Reply Run(Script script, std::vector<std::string> args) {
-    Connection& c = ConnectionForThisThread();
-    std::string sha;
-    {
-      std::lock_guard lock(shaMutex_);
-      sha = shas_[script];
-    }
-    args.insert(args.begin(), options_.prefix);
-    std::vector<const char*> argv = {"EVALSHA", sha.c_str(), "0"};
-    std::vector<std::size_t> lens = {7, sha.size(), 1};
-    for (const auto& a : args) {
-      argv.push_back(a.data());
-      lens.push_back(a.size());
-    }
-    for (int attempt = 0;; ++attempt) {
-      Reply r(static_cast<redisReply*>(
-          redisCommandArgv(c.ctx, static_cast<int>(argv.size()), argv.data(), lens.data())));
-      if (!r) Fail(c, "Redis command failed");
-      if (r->type == REDIS_REPLY_ERROR) {
-        // A restarted Redis forgot the scripts: load them again once.
-        if (attempt == 0 && std::strncmp(r->str, "NOSCRIPT", 8) == 0) {
-          LoadScripts(c);
-          std::lock_guard lock(shaMutex_);
-          sha = shas_[script];
-          argv[1] = sha.c_str();
-          continue;
+    ~RedisStore() override {
+        for (auto& [id, c] : connections_) {
+            if (c.ctx) redisFree(c.ctx);
         }
-        throw StoreUnavailable(std::string("Redis error: ") + r->str);
-      }
-      return r;
     }
-  }
 
-  RedisOptions options_;
-  std::mutex mutex_;
-  std::unordered_map<std::thread::id, Connection> connections_;
-  std::mutex shaMutex_;
-  std::string shas_[kScriptCount];
+    TouchResult Touch(const Entry& caller, bool renew, std::int64_t nowMs, std::int64_t ttlMs, std::size_t scan,
+                      std::size_t maxEntries) override {
+        Entry fresh = caller;
+        fresh.reach = Reach::Unknown;
+        fresh.ticket = {};
+        const std::int64_t keepMs = ttlMs + 10 * 60 * 1000;
+        Reply r = Run(kTouch, {caller.key, std::to_string(nowMs), std::to_string(nowMs - ttlMs), renew ? "1" : "0",
+                               Profile(caller), State(fresh), std::to_string(scan), std::to_string(keepMs), caller.nick,
+                               std::to_string(maxEntries)});
+        if (r->type == REDIS_REPLY_INTEGER) {  // the list is full
+            TouchResult full;
+            full.full = true;
+            return full;
+        }
+        if (r->type != REDIS_REPLY_ARRAY || r->elements < 2) throw StoreUnavailable("bad reply");
+        TouchResult result;
+        result.newRegistration = r->element[0]->integer == 1;
+        if (!ParseEntry(caller.key, ReplyText(r->element[1]), result.self)) {
+            throw StoreUnavailable("bad entry");
+        }
+        for (std::size_t i = 2; i + 1 < r->elements; i += 2) {
+            Entry e;
+            if (ParseEntry(ReplyText(r->element[i]), ReplyText(r->element[i + 1]), e)) {
+                result.others.push_back(std::move(e));
+            }
+        }
+        return result;
+    }
+
+    int RemoveOwn(const std::string& host, const std::string& nick) override {
+        std::string prefix = EntryAddress(host, 0);
+        prefix.resize(prefix.size() - 1);  // "host:" without the port
+        return static_cast<int>(Run(kRemove, {prefix, nick, "1"})->integer);
+    }
+
+    int RemoveNick(const std::string& nick) override {
+        return static_cast<int>(Run(kRemove, {"", nick, "0"})->integer);
+    }
+
+    void SetReach(const std::string& key, std::uint64_t registration, Reach reach) override {
+        Run(kReach, {key, std::to_string(registration), std::to_string(static_cast<int>(reach))});
+    }
+
+    bool ClaimRelay(const Entry& a, const RelayTicket& ta, const Entry& b, const RelayTicket& tb, std::int64_t nowMs,
+                    std::int64_t cutoffMs) override {
+        return Run(kClaim,
+                   {a.key, std::to_string(a.registration), TicketFields(ta), b.key, std::to_string(b.registration),
+                    TicketFields(tb), std::to_string(nowMs), std::to_string(cutoffMs)})
+                   ->integer == 1;
+    }
+
+    std::size_t Size() override {
+        Connection& c = ConnectionForThisThread();
+        std::string z = options_.prefix + "waiting";
+        Reply r(static_cast<redisReply*>(redisCommand(c.ctx, "ZCARD %b", z.data(), z.size())));
+        if (!r) Fail(c, "ZCARD failed");
+        return static_cast<std::size_t>(r->integer);
+    }
+
+private:
+    struct Connection {
+        redisContext* ctx = nullptr;
+        std::chrono::steady_clock::time_point retryAfter{};
+    };
+
+    Connection& ConnectionForThisThread() {
+        Connection* c;
+        {
+            std::lock_guard lock(mutex_);
+            c = &connections_[std::this_thread::get_id()];
+        }
+        if (c->ctx) return *c;
+        auto now = std::chrono::steady_clock::now();
+        if (now < c->retryAfter) throw StoreUnavailable("Redis unreachable");
+        timeval tv{options_.timeoutMs / 1000, (options_.timeoutMs % 1000) * 1000};
+        redisContext* ctx = redisConnectWithTimeout(options_.host.c_str(), options_.port, tv);
+        if (!ctx || ctx->err) {
+            std::string why = ctx ? ctx->errstr : "out of memory";
+            if (ctx) redisFree(ctx);
+            c->retryAfter = now + std::chrono::seconds(1);
+            throw StoreUnavailable("cannot connect to Redis at " + options_.host + ":" + std::to_string(options_.port) +
+                                   ": " + why);
+        }
+        redisSetTimeout(ctx, tv);
+        c->ctx = ctx;
+        return *c;
+    }
+
+    [[noreturn]] void Fail(Connection& c, const std::string& why) {
+        std::string detail = c.ctx && c.ctx->err ? std::string(": ") + c.ctx->errstr : "";
+        if (c.ctx) redisFree(c.ctx);
+        c.ctx = nullptr;
+        c.retryAfter = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        throw StoreUnavailable(why + detail);
+    }
+
+    void LoadScripts(Connection& c) {
+        std::lock_guard lock(shaMutex_);
+        for (int i = 0; i < kScriptCount; ++i) {
+            Reply r(static_cast<redisReply*>(redisCommand(c.ctx, "SCRIPT LOAD %s", kScripts[i])));
+            if (!r) Fail(c, "SCRIPT LOAD failed");
+            if (r->type != REDIS_REPLY_STRING) {
+                throw StoreUnavailable("Redis refused a script: " + ReplyText(r.get()) +
+                                       std::string(r->type == REDIS_REPLY_ERROR ? r->str : ""));
+            }
+            shas_[i] = ReplyText(r.get());
+        }
+    }
+
+    Reply Run(Script script, std::vector<std::string> args) {
+        Connection& c = ConnectionForThisThread();
+        std::string sha;
+        {
+            std::lock_guard lock(shaMutex_);
+            sha = shas_[script];
+        }
+        args.insert(args.begin(), options_.prefix);
+        std::vector<const char*> argv = {"EVALSHA", sha.c_str(), "0"};
+        std::vector<std::size_t> lens = {7, sha.size(), 1};
+        for (const auto& a : args) {
+            argv.push_back(a.data());
+            lens.push_back(a.size());
+        }
+        for (int attempt = 0;; ++attempt) {
+            Reply r(static_cast<redisReply*>(
+                redisCommandArgv(c.ctx, static_cast<int>(argv.size()), argv.data(), lens.data())));
+            if (!r) Fail(c, "Redis command failed");
+            if (r->type == REDIS_REPLY_ERROR) {
+                // A restarted Redis forgot the scripts: load them again once.
+                if (attempt == 0 && std::strncmp(r->str, "NOSCRIPT", 8) == 0) {
+                    LoadScripts(c);
+                    std::lock_guard lock(shaMutex_);
+                    sha = shas_[script];
+                    argv[1] = sha.c_str();
+                    continue;
+                }
+                throw StoreUnavailable(std::string("Redis error: ") + r->str);
+            }
+            return r;
+        }
+    }
+
+    RedisOptions options_;
+    std::mutex mutex_;
+    std::unordered_map<std::thread::id, Connection> connections_;
+    std::mutex shaMutex_;
+    std::string shas_[kScriptCount];
 };
 
 }  // namespace
 
 std::unique_ptr<WaitingStore> MakeRedisStore(const RedisOptions& options) {
-  return std::make_unique<RedisStore>(options);
+    return std::make_unique<RedisStore>(options);
 }
 
 }  // namespace velmora::server

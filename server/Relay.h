@@ -14,93 +14,93 @@
 namespace velmora::server {
 
 struct RelayLimits {
-  int waitSeconds = 120;       // a pair's tokens are valid this long
-  int idleSeconds = 1800;      // a spliced pair silent this long is closed
-  long long bytesPerPair = 4 << 20;
-  int pairsPerAddress = 4;     // pending or running pairs an address takes part in
-  int maxPairs = 1000;
-  int bufferBytes = 16384;     // bytes held per direction when the reader is slower
+    int waitSeconds = 120;   // a pair's tokens are valid this long
+    int idleSeconds = 1800;  // a spliced pair silent this long is closed
+    long long bytesPerPair = 4 << 20;
+    int pairsPerAddress = 4;  // pending or running pairs an address takes part in
+    int maxPairs = 1000;
+    int bufferBytes = 16384;  // bytes held per direction when the reader is slower
 };
 
 class Relay {
- public:
-  explicit Relay(RelayLimits limits);
-  ~Relay();
-  Relay(const Relay&) = delete;
-  Relay& operator=(const Relay&) = delete;
+public:
+    explicit Relay(RelayLimits limits);
+    ~Relay();
+    Relay(const Relay&) = delete;
+    Relay& operator=(const Relay&) = delete;
 
-  // Binds and starts the relay thread; port 0 picks a free port.
-  bool Start(const std::string& listen, int port, std::string* error);
-  int Port() const { return port_; }
+    // Binds and starts the relay thread; port 0 picks a free port.
+    bool Start(const std::string& listen, int port, std::string* error);
+    int Port() const { return port_; }
 
-  struct Tokens {
-    std::string accepting;   // for the side that waits for the opening message
-    std::string connecting;  // for the side that sends it
-  };
-  // A new pair for two players at these addresses; nullopt when a limit says no.
-  std::optional<Tokens> Mint(const std::string& hostA, const std::string& hostB);
-  // Drops a pair that was minted but could not be handed out.
-  void Forget(const Tokens& tokens);
+    struct Tokens {
+        std::string accepting;   // for the side that waits for the opening message
+        std::string connecting;  // for the side that sends it
+    };
+    // A new pair for two players at these addresses; nullopt when a limit says no.
+    std::optional<Tokens> Mint(const std::string& hostA, const std::string& hostB);
+    // Drops a pair that was minted but could not be handed out.
+    void Forget(const Tokens& tokens);
 
-  struct Stats {
-    std::size_t pairs = 0;    // pending or running
-    std::size_t spliced = 0;  // running
-  };
-  Stats Snapshot();
+    struct Stats {
+        std::size_t pairs = 0;    // pending or running
+        std::size_t spliced = 0;  // running
+    };
+    Stats Snapshot();
 
-  static constexpr std::size_t kTokenChars = 32;
+    static constexpr std::size_t kTokenChars = 32;
 
- private:
-  struct Side {
-    int fd = -1;
-    std::string pending;      // bytes read from this side, not yet written to the other
-    bool eof = false;
-    std::uint32_t mask = 0;   // events asked of epoll
-  };
-  struct Pair {
-    std::string token[2];
-    std::string host[2];
-    Side side[2];
-    bool spliced = false;
-    std::int64_t deadline = 0;  // of the tokens, until spliced
-    std::int64_t lastActive = 0;
-    long long bytes = 0;
-  };
-  struct Pending {
-    std::string address;
-    std::string head;
-    std::int64_t deadline = 0;
-  };
-  struct TokenRef {
-    std::uint64_t pair;
-    int side;
-  };
+private:
+    struct Side {
+        int fd = -1;
+        std::string pending;  // bytes read from this side, not yet written to the other
+        bool eof = false;
+        std::uint32_t mask = 0;  // events asked of epoll
+    };
+    struct Pair {
+        std::string token[2];
+        std::string host[2];
+        Side side[2];
+        bool spliced = false;
+        std::int64_t deadline = 0;  // of the tokens, until spliced
+        std::int64_t lastActive = 0;
+        long long bytes = 0;
+    };
+    struct Pending {
+        std::string address;
+        std::string head;
+        std::int64_t deadline = 0;
+    };
+    struct TokenRef {
+        std::uint64_t pair;
+        int side;
+    };
 
-  void Run();
-  void Accept();
-  void OnPending(int fd);
-  void OnSide(std::uint64_t id, int index, std::uint32_t events);
-  bool Flush(Pair& pair, int from);  // false: the other side failed
-  void UpdateInterest(Pair& pair);
-  void ClosePair(std::uint64_t id);
-  void ClosePending(int fd);
-  void Sweep();
+    void Run();
+    void Accept();
+    void OnPending(int fd);
+    void OnSide(std::uint64_t id, int index, std::uint32_t events);
+    bool Flush(Pair& pair, int from);  // false: the other side failed
+    void UpdateInterest(Pair& pair);
+    void ClosePair(std::uint64_t id);
+    void ClosePending(int fd);
+    void Sweep();
 
-  RelayLimits limits_;
-  int listenFd_ = -1;
-  int epollFd_ = -1;
-  int wakeFd_ = -1;
-  int port_ = 0;
-  bool stop_ = false;
-  std::thread thread_;
+    RelayLimits limits_;
+    int listenFd_ = -1;
+    int epollFd_ = -1;
+    int wakeFd_ = -1;
+    int port_ = 0;
+    bool stop_ = false;
+    std::thread thread_;
 
-  std::mutex mutex_;  // guards everything below; the relay thread and Mint/Forget share it
-  std::uint64_t nextPair_ = 1;
-  std::unordered_map<std::uint64_t, Pair> pairs_;
-  std::unordered_map<std::string, TokenRef> tokens_;
-  std::unordered_map<std::string, int> pairsPerAddress_;
-  std::unordered_map<int, Pending> pending_;
-  std::unordered_map<int, TokenRef> sides_;  // fd -> its pair and side
+    std::mutex mutex_;  // guards everything below; the relay thread and Mint/Forget share it
+    std::uint64_t nextPair_ = 1;
+    std::unordered_map<std::uint64_t, Pair> pairs_;
+    std::unordered_map<std::string, TokenRef> tokens_;
+    std::unordered_map<std::string, int> pairsPerAddress_;
+    std::unordered_map<int, Pending> pending_;
+    std::unordered_map<int, TokenRef> sides_;  // fd -> its pair and side
 };
 
 }  // namespace velmora::server

@@ -18,176 +18,167 @@ namespace velmora::server {
 namespace {
 
 std::string AddressText(const sockaddr* sa) {
-  char buf[INET6_ADDRSTRLEN] = "";
-  if (!sa) return "";
-  if (sa->sa_family == AF_INET) {
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, buf, sizeof buf);
-  } else if (sa->sa_family == AF_INET6) {
-    const auto* a6 = reinterpret_cast<const sockaddr_in6*>(sa);
-    if (IN6_IS_ADDR_V4MAPPED(&a6->sin6_addr)) {
-      inet_ntop(AF_INET, &a6->sin6_addr.s6_addr[12], buf, sizeof buf);
-    } else {
-      inet_ntop(AF_INET6, &a6->sin6_addr, buf, sizeof buf);
+    char buf[INET6_ADDRSTRLEN] = "";
+    if (!sa) return "";
+    if (sa->sa_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, buf, sizeof buf);
+    } else if (sa->sa_family == AF_INET6) {
+        const auto* a6 = reinterpret_cast<const sockaddr_in6*>(sa);
+        if (IN6_IS_ADDR_V4MAPPED(&a6->sin6_addr)) {
+            inet_ntop(AF_INET, &a6->sin6_addr.s6_addr[12], buf, sizeof buf);
+        } else {
+            inet_ntop(AF_INET6, &a6->sin6_addr, buf, sizeof buf);
+        }
     }
-  }
-  return buf;
+    return buf;
 }
 
 // Writes an address the way the list shows it: IPv4-mapped IPv6 as plain IPv4.
 std::string CanonicalAddress(std::string_view text) {
-  std::string s(text);
-  in6_addr a6{};
-  in_addr a4{};
-  char buf[INET6_ADDRSTRLEN] = "";
-  if (inet_pton(AF_INET, s.c_str(), &a4) == 1) {
-    inet_ntop(AF_INET, &a4, buf, sizeof buf);
-    return buf;
-  }
-  if (inet_pton(AF_INET6, s.c_str(), &a6) == 1) {
-    if (IN6_IS_ADDR_V4MAPPED(&a6)) {
-      inet_ntop(AF_INET, &a6.s6_addr[12], buf, sizeof buf);
-    } else {
-      inet_ntop(AF_INET6, &a6, buf, sizeof buf);
+    std::string s(text);
+    in6_addr a6{};
+    in_addr a4{};
+    char buf[INET6_ADDRSTRLEN] = "";
+    if (inet_pton(AF_INET, s.c_str(), &a4) == 1) {
+        inet_ntop(AF_INET, &a4, buf, sizeof buf);
+        return buf;
     }
-    return buf;
-  }
-  return "";
+    if (inet_pton(AF_INET6, s.c_str(), &a6) == 1) {
+        if (IN6_IS_ADDR_V4MAPPED(&a6)) {
+            inet_ntop(AF_INET, &a6.s6_addr[12], buf, sizeof buf);
+        } else {
+            inet_ntop(AF_INET6, &a6, buf, sizeof buf);
+        }
+        return buf;
+    }
+    return "";
 }
 
 std::string Trim(std::string_view s) {
-  auto b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return "";
-  auto e = s.find_last_not_of(" \t");
-  return std::string(s.substr(b, e - b + 1));
+    auto b = s.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return "";
+    auto e = s.find_last_not_of(" \t");
+    return std::string(s.substr(b, e - b + 1));
 }
 
 // The host part of a Host header ("name", "name:port", "[v6]:port"); empty when unusable.
 std::string HostPart(const char* header) {
-  if (!header) return "";
-  std::string_view h(header);
-  if (h.size() > 255) return "";
-  std::string host;
-  if (!h.empty() && h.front() == '[') {
-    auto close = h.find(']');
-    if (close == std::string_view::npos) return "";
-    host = std::string(h.substr(1, close - 1));
-  } else {
-    host = std::string(h.substr(0, h.find(':')));
-  }
-  for (char c : host) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == '.' || c == '-' || c == ':';
-    if (!ok) return "";
-  }
-  return host;
+    if (!header) return "";
+    std::string_view h(header);
+    if (h.size() > 255) return "";
+    std::string host;
+    if (!h.empty() && h.front() == '[') {
+        auto close = h.find(']');
+        if (close == std::string_view::npos) return "";
+        host = std::string(h.substr(1, close - 1));
+    } else {
+        host = std::string(h.substr(0, h.find(':')));
+    }
+    for (char c : host) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+                  c == ':';
+        if (!ok) return "";
+    }
+    return host;
 }
 
 void LogMhdError(void* cls, const char* fmt, va_list ap) {
-  char text[512];
-  std::vsnprintf(text, sizeof text, fmt, ap);
-  std::string line = "- - mhd ";
-  line += AccessLog::Quote(Trim(text));
-  static_cast<AccessLog*>(cls)->Write(line);
+    char text[512];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    std::string line = "- - mhd ";
+    line += AccessLog::Quote(Trim(text));
+    static_cast<AccessLog*>(cls)->Write(line);
 }
 
 // The request's state between calls: set once its head has arrived.
 char kHeadSeen;
 
-MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
-                     const char*, const char*, std::size_t* uploadSize, void** state) {
-  auto* self = static_cast<Service*>(cls);
-  std::string_view m(method);
-  const bool query = m == MHD_HTTP_METHOD_GET || m == MHD_HTTP_METHOD_HEAD;
-  // A query is answered once the whole request has been read, so that the connection can be
-  // kept open; anything else (another method, a body) is answered at once and the connection
-  // closed without reading further.
-  if (*state == nullptr && query) {
-    *state = &kHeadSeen;
-    return MHD_YES;
-  }
-  return static_cast<MHD_Result>(self->Handle(connection, url, method, *uploadSize));
+MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
+                     const char*, std::size_t* uploadSize, void** state) {
+    auto* self = static_cast<Service*>(cls);
+    std::string_view m(method);
+    const bool query = m == MHD_HTTP_METHOD_GET || m == MHD_HTTP_METHOD_HEAD;
+    // A query is answered once the whole request has been read, so that the connection can be
+    // kept open; anything else (another method, a body) is answered at once and the connection
+    // closed without reading further.
+    if (*state == nullptr && query) {
+        *state = &kHeadSeen;
+        return MHD_YES;
+    }
+    return static_cast<MHD_Result>(self->Handle(connection, url, method, *uploadSize));
 }
 
 // Connections counted against their address's share, and those beyond it.
 char kCounted, kOverShare;
 
 MHD_Result OnAccept(void* cls, const sockaddr* addr, socklen_t) {
-  return static_cast<Service*>(cls)->AdmitConnection(AddressText(addr)) ? MHD_YES : MHD_NO;
+    return static_cast<Service*>(cls)->AdmitConnection(AddressText(addr)) ? MHD_YES : MHD_NO;
 }
 
-void OnConnection(void* cls, MHD_Connection* connection, void** socketContext,
-                  MHD_ConnectionNotificationCode code) {
-  auto* self = static_cast<Service*>(cls);
-  if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-    const MHD_ConnectionInfo* ci =
-        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    bool within = self->ConnectionOpened(AddressText(ci ? ci->client_addr : nullptr));
-    *socketContext = within ? &kCounted : &kOverShare;
-  } else if (code == MHD_CONNECTION_NOTIFY_CLOSED && *socketContext) {
-    const MHD_ConnectionInfo* ci =
-        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    self->ConnectionClosed(AddressText(ci ? ci->client_addr : nullptr));
-    *socketContext = nullptr;
-  }
+void OnConnection(void* cls, MHD_Connection* connection, void** socketContext, MHD_ConnectionNotificationCode code) {
+    auto* self = static_cast<Service*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        const MHD_ConnectionInfo* ci = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        bool within = self->ConnectionOpened(AddressText(ci ? ci->client_addr : nullptr));
+        *socketContext = within ? &kCounted : &kOverShare;
+    } else if (code == MHD_CONNECTION_NOTIFY_CLOSED && *socketContext) {
+        const MHD_ConnectionInfo* ci = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        self->ConnectionClosed(AddressText(ci ? ci->client_addr : nullptr));
+        *socketContext = nullptr;
+    }
 }
 
 std::uint64_t RandomSeed() {
-  std::uint64_t seed = 0;
-  if (getrandom(&seed, sizeof seed, 0) != sizeof seed) {
-    seed = static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-  }
-  return seed | 1;
+    std::uint64_t seed = 0;
+    if (getrandom(&seed, sizeof seed, 0) != sizeof seed) {
+        seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    return seed | 1;
 }
 
-int Rank(Reach reach) {
-  return reach == Reach::Reachable ? 0 : reach == Reach::Unknown ? 1 : 2;
-}
+int Rank(Reach reach) { return reach == Reach::Reachable ? 0 : reach == Reach::Unknown ? 1 : 2; }
 
 }  // namespace
 
 std::int64_t WallClockMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 Service::Service(Config config, std::unique_ptr<WaitingStore> store, Clock clock)
-    : config_(std::move(config)),
-      store_(std::move(store)),
-      clock_(std::move(clock)),
-      limiter_(config_.rateLimit, config_.rateBurst),
-      log_(std::make_unique<AccessLog>(config_.logPath)),
-      newestVersion_(config_.newestVersion.empty() ? VELMORA_VERSION_SHORT
-                                                   : config_.newestVersion),
+    : config_(std::move(config)), store_(std::move(store)), clock_(std::move(clock)),
+      limiter_(config_.rateLimit, config_.rateBurst), log_(std::make_unique<AccessLog>(config_.logPath)),
+      newestVersion_(config_.newestVersion.empty() ? VELMORA_VERSION_SHORT : config_.newestVersion),
       registrationSeed_(RandomSeed()) {}
 
 Service::~Service() { Stop(); }
 
 bool Service::Start(std::string* error) {
-  if (!log_->Ok()) {
-    *error = "cannot open the log file " + config_.logPath;
-    return false;
-  }
-  sockaddr_storage addr{};
-  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_USE_ERROR_LOG;
-  auto* a4 = reinterpret_cast<sockaddr_in*>(&addr);
-  auto* a6 = reinterpret_cast<sockaddr_in6*>(&addr);
-  if (inet_pton(AF_INET, config_.listen.c_str(), &a4->sin_addr) == 1) {
-    a4->sin_family = AF_INET;
-    a4->sin_port = htons(static_cast<std::uint16_t>(config_.port));
-  } else if (inet_pton(AF_INET6, config_.listen.c_str(), &a6->sin6_addr) == 1) {
-    a6->sin6_family = AF_INET6;
-    a6->sin6_port = htons(static_cast<std::uint16_t>(config_.port));
-    flags |= MHD_USE_IPv6;
-  } else {
-    *error = "not an IP address: " + config_.listen;
-    return false;
-  }
-  // Redis answers block a worker for a round trip, so that store gets more workers.
-  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  unsigned threads = config_.threads > 0                   ? static_cast<unsigned>(config_.threads)
-                     : config_.store == StoreKind::Redis ? 4 * cores
-                                                         : cores;
+    if (!log_->Ok()) {
+        *error = "cannot open the log file " + config_.logPath;
+        return false;
+    }
+    sockaddr_storage addr{};
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_USE_ERROR_LOG;
+    auto* a4 = reinterpret_cast<sockaddr_in*>(&addr);
+    auto* a6 = reinterpret_cast<sockaddr_in6*>(&addr);
+    if (inet_pton(AF_INET, config_.listen.c_str(), &a4->sin_addr) == 1) {
+        a4->sin_family = AF_INET;
+        a4->sin_port = htons(static_cast<std::uint16_t>(config_.port));
+    } else if (inet_pton(AF_INET6, config_.listen.c_str(), &a6->sin6_addr) == 1) {
+        a6->sin6_family = AF_INET6;
+        a6->sin6_port = htons(static_cast<std::uint16_t>(config_.port));
+        flags |= MHD_USE_IPv6;
+    } else {
+        *error = "not an IP address: " + config_.listen;
+        return false;
+    }
+    // Redis answers block a worker for a round trip, so that store gets more workers.
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads = config_.threads > 0                 ? static_cast<unsigned>(config_.threads)
+                       : config_.store == StoreKind::Redis ? 4 * cores
+                                                           : cores;
+    // clang-format off
   MHD_OptionItem options[] = {
       {MHD_OPTION_SOCK_ADDR, 0, &addr},
       {MHD_OPTION_THREAD_POOL_SIZE, threads, nullptr},
@@ -199,286 +190,272 @@ bool Service::Start(std::string* error) {
       {MHD_OPTION_LISTENING_ADDRESS_REUSE, 1, nullptr},
       {MHD_OPTION_END, 0, nullptr},
   };
-  if (config_.relayPort != 0) {
-    relay_ = std::make_unique<Relay>(RelayLimits{
-        config_.relayWaitSeconds, config_.relayIdleSeconds, config_.relayBytesPerPair,
-        config_.relayPairsPerAddress, config_.relayMaxPairs, config_.relayBufferBytes});
-    const std::string& where = config_.relayListen.empty() ? config_.listen : config_.relayListen;
-    if (!relay_->Start(where, config_.relayPort, error)) return false;
-  }
-  if (config_.probe != ProbeMode::Off) {
-    prober_ = std::make_unique<Prober>(
-        config_.probeTimeoutMs, static_cast<std::size_t>(config_.probeQueue),
-        [this](const Prober::Job& job, Reach reach) {
-          try {
-            store_->SetReach(job.key, job.registration, reach);
-          } catch (const StoreUnavailable&) {
-            // The entry stays "unknown": listed after the reachable ones, never relayed.
-          }
-          log_->Write("- - probe " + EntryAddress(job.host, job.port) +
-                      (reach == Reach::Reachable ? " reachable" : " unreachable"));
-        });
-  }
-  MHD_LogCallback logger = &LogMhdError;
-  daemon_ = MHD_start_daemon(flags, 0, &OnAccept, this, &OnRequest, this,
-                             MHD_OPTION_EXTERNAL_LOGGER, logger, log_.get(), MHD_OPTION_ARRAY,
-                             options, MHD_OPTION_END);
-  if (!daemon_) {
-    *error = "cannot listen on " + EntryAddress(config_.listen, config_.port);
-    return false;
-  }
-  const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
-  port_ = info ? info->port : config_.port;
-  log_->Write("- - start " + EntryAddress(config_.listen, port_) + " threads=" +
-              std::to_string(threads) +
-              (relay_ ? " relay=" + std::to_string(relay_->Port()) : std::string(" relay=off")) +
-              (config_.store == StoreKind::Redis ? " store=redis" : " store=memory"));
-  return true;
+    // clang-format on
+    if (config_.relayPort != 0) {
+        relay_ = std::make_unique<Relay>(RelayLimits{config_.relayWaitSeconds, config_.relayIdleSeconds,
+                                                     config_.relayBytesPerPair, config_.relayPairsPerAddress,
+                                                     config_.relayMaxPairs, config_.relayBufferBytes});
+        const std::string& where = config_.relayListen.empty() ? config_.listen : config_.relayListen;
+        if (!relay_->Start(where, config_.relayPort, error)) return false;
+    }
+    if (config_.probe != ProbeMode::Off) {
+        prober_ = std::make_unique<Prober>(config_.probeTimeoutMs, static_cast<std::size_t>(config_.probeQueue),
+                                           [this](const Prober::Job& job, Reach reach) {
+                                               try {
+                                                   store_->SetReach(job.key, job.registration, reach);
+                                               } catch (const StoreUnavailable&) {
+                                                   // The entry stays "unknown": listed after the reachable ones, never
+                                                   // relayed.
+                                               }
+                                               log_->Write("- - probe " + EntryAddress(job.host, job.port) +
+                                                           (reach == Reach::Reachable ? " reachable" : " unreachable"));
+                                           });
+    }
+    MHD_LogCallback logger = &LogMhdError;
+    daemon_ = MHD_start_daemon(flags, 0, &OnAccept, this, &OnRequest, this, MHD_OPTION_EXTERNAL_LOGGER, logger,
+                               log_.get(), MHD_OPTION_ARRAY, options, MHD_OPTION_END);
+    if (!daemon_) {
+        *error = "cannot listen on " + EntryAddress(config_.listen, config_.port);
+        return false;
+    }
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
+    port_ = info ? info->port : config_.port;
+    log_->Write("- - start " + EntryAddress(config_.listen, port_) + " threads=" + std::to_string(threads) +
+                (relay_ ? " relay=" + std::to_string(relay_->Port()) : std::string(" relay=off")) +
+                (config_.store == StoreKind::Redis ? " store=redis" : " store=memory"));
+    return true;
 }
 
 void Service::Stop() {
-  if (daemon_) {
-    MHD_stop_daemon(daemon_);
-    daemon_ = nullptr;
-  }
-  prober_.reset();  // before the store it writes to
-  relay_.reset();
+    if (daemon_) {
+        MHD_stop_daemon(daemon_);
+        daemon_ = nullptr;
+    }
+    prober_.reset();  // before the store it writes to
+    relay_.reset();
 }
 
 int Service::RelayPort() const { return relay_ ? relay_->Port() : 0; }
 
 std::string Service::ClientAddress(MHD_Connection* connection, const std::string& peer) const {
-  if (std::find(config_.trustedProxies.begin(), config_.trustedProxies.end(), peer) ==
-      config_.trustedProxies.end()) {
+    if (std::find(config_.trustedProxies.begin(), config_.trustedProxies.end(), peer) == config_.trustedProxies.end()) {
+        return peer;
+    }
+    // The proxy writes the address it saw: X-Real-IP, or the last item of X-Forwarded-For.
+    if (const char* real = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Real-IP")) {
+        auto a = CanonicalAddress(Trim(real));
+        if (!a.empty()) return a;
+    }
+    if (const char* fwd = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Forwarded-For")) {
+        std::string_view list(fwd);
+        auto comma = list.rfind(',');
+        auto a = CanonicalAddress(Trim(comma == std::string_view::npos ? list : list.substr(comma + 1)));
+        if (!a.empty()) return a;
+    }
     return peer;
-  }
-  // The proxy writes the address it saw: X-Real-IP, or the last item of X-Forwarded-For.
-  if (const char* real = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Real-IP")) {
-    auto a = CanonicalAddress(Trim(real));
-    if (!a.empty()) return a;
-  }
-  if (const char* fwd =
-          MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Forwarded-For")) {
-    std::string_view list(fwd);
-    auto comma = list.rfind(',');
-    auto a = CanonicalAddress(Trim(comma == std::string_view::npos ? list
-                                                                   : list.substr(comma + 1)));
-    if (!a.empty()) return a;
-  }
-  return peer;
 }
 
 bool Service::AdmitConnection(const std::string& peer) {
-  if (config_.perAddressConnections <= 0) return true;
-  std::lock_guard lock(connectionsMutex_);
-  auto it = connections_.find(peer);
-  return it == connections_.end() || it->second < config_.perAddressConnections;
+    if (config_.perAddressConnections <= 0) return true;
+    std::lock_guard lock(connectionsMutex_);
+    auto it = connections_.find(peer);
+    return it == connections_.end() || it->second < config_.perAddressConnections;
 }
 
 bool Service::ConnectionOpened(const std::string& peer) {
-  std::lock_guard lock(connectionsMutex_);
-  int count = ++connections_[peer];
-  return config_.perAddressConnections <= 0 || count <= config_.perAddressConnections;
+    std::lock_guard lock(connectionsMutex_);
+    int count = ++connections_[peer];
+    return config_.perAddressConnections <= 0 || count <= config_.perAddressConnections;
 }
 
 void Service::ConnectionClosed(const std::string& peer) {
-  std::lock_guard lock(connectionsMutex_);
-  auto it = connections_.find(peer);
-  if (it != connections_.end() && --it->second <= 0) connections_.erase(it);
+    std::lock_guard lock(connectionsMutex_);
+    auto it = connections_.find(peer);
+    if (it != connections_.end() && --it->second <= 0) connections_.erase(it);
 }
 
-int Service::Handle(MHD_Connection* connection, const char* url, const char* method,
-                    std::size_t uploadSize) {
-  Service* self = this;
-  // Two connections that were accepted at once can both pass the admission check; the one
-  // beyond the address's share is closed at its first request.
-  const MHD_ConnectionInfo* sc =
-      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-  if (sc && sc->socket_context == &kOverShare) {
-    const MHD_ConnectionInfo* ci =
-        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    log_->Write(AddressText(ci ? ci->client_addr : nullptr) +
-                " - - status=- result=connections (over this address's share: closed)");
-    return MHD_NO;
-  }
-  auto started = std::chrono::steady_clock::now();
-  const MHD_ConnectionInfo* ci =
-      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  std::string peer = AddressText(ci ? ci->client_addr : nullptr);
-  std::string client = self->ClientAddress(connection, peer);
-  std::string_view m(method);
-
-  Answer answer;
-  std::string action = "-";
-  if (m != MHD_HTTP_METHOD_GET && m != MHD_HTTP_METHOD_HEAD) {
-    answer = {405, "Use GET", "method"};
-  } else if (uploadSize != 0) {
-    answer = {400, "Sem corpo", "body"};
-  } else if (std::string_view(url) != kQueryPath) {
-    answer = {404, "Nao encontrado", "path"};
-  } else if (!self->limiter_.Allow(client, self->clock_())) {
-    answer = {200, std::string(kTryAgain), "limited"};
-  } else {
-    auto lookup = [connection](std::string_view key) -> std::optional<std::string> {
-      const char* value = nullptr;
-      std::size_t size = 0;
-      if (MHD_lookup_connection_value_n(connection, MHD_GET_ARGUMENT_KIND, key.data(),
-                                        key.size(), &value, &size) != MHD_YES) {
-        return std::nullopt;
-      }
-      return value ? std::string(value, size) : std::string();
-    };
-    std::string relayHost = self->config_.relayHost;
-    if (relayHost.empty()) {
-      relayHost = HostPart(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Host"));
-      if (relayHost.empty()) relayHost = self->config_.listen;
+int Service::Handle(MHD_Connection* connection, const char* url, const char* method, std::size_t uploadSize) {
+    Service* self = this;
+    // Two connections that were accepted at once can both pass the admission check; the one
+    // beyond the address's share is closed at its first request.
+    const MHD_ConnectionInfo* sc = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    if (sc && sc->socket_context == &kOverShare) {
+        const MHD_ConnectionInfo* ci = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        log_->Write(AddressText(ci ? ci->client_addr : nullptr) +
+                    " - - status=- result=connections (over this address's share: closed)");
+        return MHD_NO;
     }
-    answer = self->Respond(lookup, client, relayHost);
-    if (auto acao = lookup("Acao")) action = AccessLog::Quote(*acao);
-    if (lookup("getip")) action = "getip";
-  }
+    auto started = std::chrono::steady_clock::now();
+    const MHD_ConnectionInfo* ci = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    std::string peer = AddressText(ci ? ci->client_addr : nullptr);
+    std::string client = self->ClientAddress(connection, peer);
+    std::string_view m(method);
 
-  MHD_Response* response = MHD_create_response_from_buffer(
-      answer.body.size(), answer.body.data(), MHD_RESPMEM_MUST_COPY);
-  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain");
-  MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
-  if (answer.outcome == "limited" || answer.outcome == "store-down") {
-    MHD_add_response_header(response, MHD_HTTP_HEADER_RETRY_AFTER, "4");
-  }
-  auto queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
-  MHD_destroy_response(response);
-
-  auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                    std::chrono::steady_clock::now() - started)
-                    .count();
-  const char* nick = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "NomeUsuario");
-  std::string line = client;
-  line += ' ';
-  line += AccessLog::Quote(m.substr(0, 16));
-  line += ' ';
-  line += AccessLog::Quote(std::string_view(url).substr(0, 64));
-  line += " acao=" + action;
-  line += " nick=" + (nick ? AccessLog::Quote(std::string_view(nick).substr(0, 64)) : "-");
-  line += " status=" + std::to_string(answer.status);
-  line += " result=" + answer.outcome;
-  line += " us=" + std::to_string(micros);
-  self->log_->Write(line);
-  return queued;
-}
-
-Service::Answer Service::Respond(const QueryLookup& lookup, const std::string& client,
-                                 const std::string& relayHost) {
-  auto parsed = ParseRequest(lookup);
-  if (auto* error = std::get_if<std::string>(&parsed)) return {200, *error, "invalid"};
-  const Request& r = std::get<Request>(parsed);
-  try {
-    switch (r.action) {
-      case Action::OwnAddress:
-        return {200, AddressAnswer(client), "address"};
-      case Action::Greeting: {
-        std::optional<Notice> notice;
-        if (!config_.notice.empty()) notice = Notice{config_.notice, config_.noticeBlocking};
-        return {200, GreetingAnswer(r.nick, notice, config_.suggestedPort, newestVersion_),
-                "greeting"};
-      }
-      case Action::Register:
-      case Action::Refresh:
-      case Action::Renew:
-        return ListAction(r, client, relayHost);
-      case Action::Leave: {
-        int n = store_->RemoveOwn(client, r.nick);
-        return {200, "OK", "removed=" + std::to_string(n)};
-      }
-      case Action::Connected: {
-        int n = store_->RemoveOwn(client, r.nick);
-        if (!r.opponent.empty()) n += store_->RemoveNick(r.opponent);
-        return {200, "OK", "removed=" + std::to_string(n)};
-      }
-    }
-  } catch (const StoreUnavailable& e) {
-    log_->Write("- - store " + AccessLog::Quote(e.what()));
-    return {200, std::string(kTryAgain), "store-down"};
-  }
-  return {200, std::string(kMissingData), "invalid"};
-}
-
-Service::Answer Service::ListAction(const Request& r, const std::string& client,
-                                    const std::string& relayHost) {
-  Entry caller;
-  caller.host = client;
-  caller.port = r.port;
-  caller.key = EntryAddress(client, r.port);
-  caller.nick = r.nick;
-  caller.compat = r.compat;
-  caller.localAddr = r.localAddr;
-  caller.relayCapable = r.relay;
-  caller.registration = registrationSeed_.fetch_add(0x9E3779B97F4A7C15ull);
-  const std::int64_t now = clock_();
-  const bool renew = r.action != Action::Refresh;
-  auto scan = static_cast<std::size_t>(config_.listMax) * 2;
-  TouchResult touched = store_->Touch(caller, renew, now, config_.ExpiryMs(), scan,
-                                      static_cast<std::size_t>(config_.maxWaiting));
-  if (touched.full) return {200, std::string(kTryAgain), "full"};
-
-  if (touched.newRegistration && prober_ && (config_.probe == ProbeMode::All || r.relay)) {
-    // Only ever the address this request came from, on the port it listens on.
-    prober_->Enqueue({touched.self.key, touched.self.registration, client, r.port});
-  }
-  std::vector<std::string> extra;
-  if (relay_ && r.relay) {
-    std::string field = RelayField(touched.self, touched.others, relayHost, now);
-    if (!field.empty()) extra.push_back(std::move(field));
-  }
-
-  std::vector<Entry> others;
-  for (auto& e : touched.others) {
-    // Players already given a relay seat are about to play each other.
-    if (e.compat == r.compat && !e.ticket.LiveAt(now)) others.push_back(std::move(e));
-  }
-  std::stable_sort(others.begin(), others.end(),
-                   [](const Entry& a, const Entry& b) { return Rank(a.reach) < Rank(b.reach); });
-  if (others.size() > static_cast<std::size_t>(config_.listMax)) {
-    others.resize(static_cast<std::size_t>(config_.listMax));
-  }
-  std::vector<std::string> listed;
-  listed.reserve(others.size());
-  for (const auto& e : others) {
-    // Two players behind one public address reach each other on their own network.
-    if (e.host == client && !e.localAddr.empty()) {
-      listed.push_back(EntryAddress(e.localAddr, e.port));
+    Answer answer;
+    std::string action = "-";
+    if (m != MHD_HTTP_METHOD_GET && m != MHD_HTTP_METHOD_HEAD) {
+        answer = {405, "Use GET", "method"};
+    } else if (uploadSize != 0) {
+        answer = {400, "Sem corpo", "body"};
+    } else if (std::string_view(url) != kQueryPath) {
+        answer = {404, "Nao encontrado", "path"};
+    } else if (!self->limiter_.Allow(client, self->clock_())) {
+        answer = {200, std::string(kTryAgain), "limited"};
     } else {
-      listed.push_back(e.key);
+        auto lookup = [connection](std::string_view key) -> std::optional<std::string> {
+            const char* value = nullptr;
+            std::size_t size = 0;
+            if (MHD_lookup_connection_value_n(connection, MHD_GET_ARGUMENT_KIND, key.data(), key.size(), &value,
+                                              &size) != MHD_YES) {
+                return std::nullopt;
+            }
+            return value ? std::string(value, size) : std::string();
+        };
+        std::string relayHost = self->config_.relayHost;
+        if (relayHost.empty()) {
+            relayHost = HostPart(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Host"));
+            if (relayHost.empty()) relayHost = self->config_.listen;
+        }
+        answer = self->Respond(lookup, client, relayHost);
+        if (auto acao = lookup("Acao")) action = AccessLog::Quote(*acao);
+        if (lookup("getip")) action = "getip";
     }
-  }
-  return {200, ListAnswer(caller.key, listed, extra),
-          "list=" + std::to_string(listed.size()) + (extra.empty() ? "" : " relay")};
+
+    MHD_Response* response =
+        MHD_create_response_from_buffer(answer.body.size(), answer.body.data(), MHD_RESPMEM_MUST_COPY);
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain");
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+    if (answer.outcome == "limited" || answer.outcome == "store-down") {
+        MHD_add_response_header(response, MHD_HTTP_HEADER_RETRY_AFTER, "4");
+    }
+    auto queued = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
+    MHD_destroy_response(response);
+
+    auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+    const char* nick = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "NomeUsuario");
+    std::string line = client;
+    line += ' ';
+    line += AccessLog::Quote(m.substr(0, 16));
+    line += ' ';
+    line += AccessLog::Quote(std::string_view(url).substr(0, 64));
+    line += " acao=" + action;
+    line += " nick=" + (nick ? AccessLog::Quote(std::string_view(nick).substr(0, 64)) : "-");
+    line += " status=" + std::to_string(answer.status);
+    line += " result=" + answer.outcome;
+    line += " us=" + std::to_string(micros);
+    self->log_->Write(line);
+    return queued;
 }
 
-std::string Service::RelayField(const Entry& self, const std::vector<Entry>& others,
-                                const std::string& relayHost, std::int64_t now) {
-  auto field = [](const RelayTicket& t) {
-    return "@@Ponte:" + t.role + ":" + t.token + ":" + std::to_string(t.port) + ":" + t.host;
-  };
-  if (self.ticket.LiveAt(now)) return field(self.ticket);
-  if (self.reach != Reach::Unreachable) return "";
-  for (const Entry& partner : others) {
-    if (!partner.relayCapable || partner.reach != Reach::Unreachable ||
-        partner.ticket.LiveAt(now) || partner.compat != self.compat) {
-      continue;
+Service::Answer Service::Respond(const QueryLookup& lookup, const std::string& client, const std::string& relayHost) {
+    auto parsed = ParseRequest(lookup);
+    if (auto* error = std::get_if<std::string>(&parsed)) return {200, *error, "invalid"};
+    const Request& r = std::get<Request>(parsed);
+    try {
+        switch (r.action) {
+        case Action::OwnAddress: return {200, AddressAnswer(client), "address"};
+        case Action::Greeting: {
+            std::optional<Notice> notice;
+            if (!config_.notice.empty()) notice = Notice{config_.notice, config_.noticeBlocking};
+            return {200, GreetingAnswer(r.nick, notice, config_.suggestedPort, newestVersion_), "greeting"};
+        }
+        case Action::Register:
+        case Action::Refresh:
+        case Action::Renew: return ListAction(r, client, relayHost);
+        case Action::Leave: {
+            int n = store_->RemoveOwn(client, r.nick);
+            return {200, "OK", "removed=" + std::to_string(n)};
+        }
+        case Action::Connected: {
+            int n = store_->RemoveOwn(client, r.nick);
+            if (!r.opponent.empty()) n += store_->RemoveNick(r.opponent);
+            return {200, "OK", "removed=" + std::to_string(n)};
+        }
+        }
+    } catch (const StoreUnavailable& e) {
+        log_->Write("- - store " + AccessLog::Quote(e.what()));
+        return {200, std::string(kTryAgain), "store-down"};
     }
-    auto tokens = relay_->Mint(self.host, partner.host);
-    if (!tokens) return "";
-    const std::int64_t expires = now + config_.relayWaitSeconds * 1000LL;
-    RelayTicket mine{tokens->accepting, "Servidor", relayHost, relay_->Port(), expires};
-    RelayTicket theirs{tokens->connecting, "Cliente", relayHost, relay_->Port(), expires};
-    if (store_->ClaimRelay(self, mine, partner, theirs, now, now - config_.ExpiryMs())) {
-      log_->Write("- - relay pair " + self.key + " " + partner.key);
-      return field(mine);
+    return {200, std::string(kMissingData), "invalid"};
+}
+
+Service::Answer Service::ListAction(const Request& r, const std::string& client, const std::string& relayHost) {
+    Entry caller;
+    caller.host = client;
+    caller.port = r.port;
+    caller.key = EntryAddress(client, r.port);
+    caller.nick = r.nick;
+    caller.compat = r.compat;
+    caller.localAddr = r.localAddr;
+    caller.relayCapable = r.relay;
+    caller.registration = registrationSeed_.fetch_add(0x9E3779B97F4A7C15ull);
+    const std::int64_t now = clock_();
+    const bool renew = r.action != Action::Refresh;
+    auto scan = static_cast<std::size_t>(config_.listMax) * 2;
+    TouchResult touched =
+        store_->Touch(caller, renew, now, config_.ExpiryMs(), scan, static_cast<std::size_t>(config_.maxWaiting));
+    if (touched.full) return {200, std::string(kTryAgain), "full"};
+
+    if (touched.newRegistration && prober_ && (config_.probe == ProbeMode::All || r.relay)) {
+        // Only ever the address this request came from, on the port it listens on.
+        prober_->Enqueue({touched.self.key, touched.self.registration, client, r.port});
     }
-    relay_->Forget(*tokens);
+    std::vector<std::string> extra;
+    if (relay_ && r.relay) {
+        std::string field = RelayField(touched.self, touched.others, relayHost, now);
+        if (!field.empty()) extra.push_back(std::move(field));
+    }
+
+    std::vector<Entry> others;
+    for (auto& e : touched.others) {
+        // Players already given a relay seat are about to play each other.
+        if (e.compat == r.compat && !e.ticket.LiveAt(now)) others.push_back(std::move(e));
+    }
+    std::stable_sort(others.begin(), others.end(),
+                     [](const Entry& a, const Entry& b) { return Rank(a.reach) < Rank(b.reach); });
+    if (others.size() > static_cast<std::size_t>(config_.listMax)) {
+        others.resize(static_cast<std::size_t>(config_.listMax));
+    }
+    std::vector<std::string> listed;
+    listed.reserve(others.size());
+    for (const auto& e : others) {
+        // Two players behind one public address reach each other on their own network.
+        if (e.host == client && !e.localAddr.empty()) {
+            listed.push_back(EntryAddress(e.localAddr, e.port));
+        } else {
+            listed.push_back(e.key);
+        }
+    }
+    return {200, ListAnswer(caller.key, listed, extra),
+            "list=" + std::to_string(listed.size()) + (extra.empty() ? "" : " relay")};
+}
+
+std::string Service::RelayField(const Entry& self, const std::vector<Entry>& others, const std::string& relayHost,
+                                std::int64_t now) {
+    auto field = [](const RelayTicket& t) {
+        return "@@Ponte:" + t.role + ":" + t.token + ":" + std::to_string(t.port) + ":" + t.host;
+    };
+    if (self.ticket.LiveAt(now)) return field(self.ticket);
+    if (self.reach != Reach::Unreachable) return "";
+    for (const Entry& partner : others) {
+        if (!partner.relayCapable || partner.reach != Reach::Unreachable || partner.ticket.LiveAt(now) ||
+            partner.compat != self.compat) {
+            continue;
+        }
+        auto tokens = relay_->Mint(self.host, partner.host);
+        if (!tokens) return "";
+        const std::int64_t expires = now + config_.relayWaitSeconds * 1000LL;
+        RelayTicket mine{tokens->accepting, "Servidor", relayHost, relay_->Port(), expires};
+        RelayTicket theirs{tokens->connecting, "Cliente", relayHost, relay_->Port(), expires};
+        if (store_->ClaimRelay(self, mine, partner, theirs, now, now - config_.ExpiryMs())) {
+            log_->Write("- - relay pair " + self.key + " " + partner.key);
+            return field(mine);
+        }
+        relay_->Forget(*tokens);
+        return "";
+    }
     return "";
-  }
-  return "";
 }
 
 }  // namespace velmora::server

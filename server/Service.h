@@ -28,62 +28,59 @@ using Clock = std::function<std::int64_t()>;
 std::int64_t WallClockMs();
 
 class Service {
- public:
-  Service(Config config, std::unique_ptr<WaitingStore> store, Clock clock = WallClockMs);
-  ~Service();
-  Service(const Service&) = delete;
-  Service& operator=(const Service&) = delete;
+public:
+    Service(Config config, std::unique_ptr<WaitingStore> store, Clock clock = WallClockMs);
+    ~Service();
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
 
-  // Binds and starts the worker threads (and the relay and the prober when enabled).
-  bool Start(std::string* error);
-  void Stop();
+    // Binds and starts the worker threads (and the relay and the prober when enabled).
+    bool Start(std::string* error);
+    void Stop();
 
-  int Port() const { return port_; }
-  int RelayPort() const;
-  const Config& Settings() const { return config_; }
-  WaitingStore& Store() { return *store_; }
+    int Port() const { return port_; }
+    int RelayPort() const;
+    const Config& Settings() const { return config_; }
+    WaitingStore& Store() { return *store_; }
 
-  struct Answer {
-    int status = 200;
-    std::string body;
-    std::string outcome;  // for the log
-  };
-  // Answers one query; `client` is the caller's address, `relayHost` the host part of the
-  // address the caller used for this service.
-  Answer Respond(const QueryLookup& lookup, const std::string& client,
-                 const std::string& relayHost);
+    struct Answer {
+        int status = 200;
+        std::string body;
+        std::string outcome;  // for the log
+    };
+    // Answers one query; `client` is the caller's address, `relayHost` the host part of the
+    // address the caller used for this service.
+    Answer Respond(const QueryLookup& lookup, const std::string& client, const std::string& relayHost);
 
-  // Answers one request that libmicrohttpd delivered; returns libmicrohttpd's result code.
-  int Handle(MHD_Connection* connection, const char* url, const char* method,
-             std::size_t uploadSize);
+    // Answers one request that libmicrohttpd delivered; returns libmicrohttpd's result code.
+    int Handle(MHD_Connection* connection, const char* url, const char* method, std::size_t uploadSize);
 
-  // Per-address connection share (the address of the socket's peer).
-  bool AdmitConnection(const std::string& peer);
-  bool ConnectionOpened(const std::string& peer);  // false: beyond the share
-  void ConnectionClosed(const std::string& peer);
+    // Per-address connection share (the address of the socket's peer).
+    bool AdmitConnection(const std::string& peer);
+    bool ConnectionOpened(const std::string& peer);  // false: beyond the share
+    void ConnectionClosed(const std::string& peer);
 
- private:
-  Answer ListAction(const Request& request, const std::string& client,
-                    const std::string& relayHost);
-  // A relay seat for `self` (already held, or a new pair with another player nobody can
-  // reach); empty when there is none.
-  std::string RelayField(const Entry& self, const std::vector<Entry>& others,
-                         const std::string& relayHost, std::int64_t now);
-  std::string ClientAddress(MHD_Connection* connection, const std::string& peer) const;
+private:
+    Answer ListAction(const Request& request, const std::string& client, const std::string& relayHost);
+    // A relay seat for `self` (already held, or a new pair with another player nobody can
+    // reach); empty when there is none.
+    std::string RelayField(const Entry& self, const std::vector<Entry>& others, const std::string& relayHost,
+                           std::int64_t now);
+    std::string ClientAddress(MHD_Connection* connection, const std::string& peer) const;
 
-  Config config_;
-  std::unique_ptr<WaitingStore> store_;
-  Clock clock_;
-  RateLimiter limiter_;
-  std::unique_ptr<AccessLog> log_;
-  std::mutex connectionsMutex_;
-  std::unordered_map<std::string, int> connections_;
-  std::unique_ptr<Prober> prober_;
-  std::unique_ptr<Relay> relay_;
-  MHD_Daemon* daemon_ = nullptr;
-  int port_ = 0;
-  std::string newestVersion_;
-  std::atomic<std::uint64_t> registrationSeed_;
+    Config config_;
+    std::unique_ptr<WaitingStore> store_;
+    Clock clock_;
+    RateLimiter limiter_;
+    std::unique_ptr<AccessLog> log_;
+    std::mutex connectionsMutex_;
+    std::unordered_map<std::string, int> connections_;
+    std::unique_ptr<Prober> prober_;
+    std::unique_ptr<Relay> relay_;
+    MHD_Daemon* daemon_ = nullptr;
+    int port_ = 0;
+    std::string newestVersion_;
+    std::atomic<std::uint64_t> registrationSeed_;
 };
 
 }  // namespace velmora::server

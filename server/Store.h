@@ -16,78 +16,78 @@ enum class Reach : std::uint8_t { Unknown = 0, Reachable = 1, Unreachable = 2 };
 // A seat on the relay handed to one waiting player: where to connect, with which one-time
 // token, and which side of the game to take. Empty token: none.
 struct RelayTicket {
-  std::string token;
-  std::string role;     // "Servidor" (waits for the opening message) or "Cliente" (sends it)
-  std::string host;     // relay address the player connects to
-  int port = 0;
-  std::int64_t expiresMs = 0;
+    std::string token;
+    std::string role;  // "Servidor" (waits for the opening message) or "Cliente" (sends it)
+    std::string host;  // relay address the player connects to
+    int port = 0;
+    std::int64_t expiresMs = 0;
 
-  bool LiveAt(std::int64_t nowMs) const { return !token.empty() && expiresMs > nowMs; }
+    bool LiveAt(std::int64_t nowMs) const { return !token.empty() && expiresMs > nowMs; }
 };
 
 struct Entry {
-  std::string key;        // the address as listed, "host:port"; unique on the list
-  std::string host;       // the caller's address as the service saw it
-  int port = 0;           // the port the caller listens on
-  std::string nick;
-  std::string compat;     // the caller's compatibility level; only equal levels meet
-  std::string localAddr;  // LAN address the caller announced, offered to its neighbours only
-  bool relayCapable = false;
-  // Changed by the store, kept across refreshes of one registration:
-  std::uint64_t registration = 0;  // a new number for every registration
-  Reach reach = Reach::Unknown;
-  RelayTicket ticket;
+    std::string key;   // the address as listed, "host:port"; unique on the list
+    std::string host;  // the caller's address as the service saw it
+    int port = 0;      // the port the caller listens on
+    std::string nick;
+    std::string compat;     // the caller's compatibility level; only equal levels meet
+    std::string localAddr;  // LAN address the caller announced, offered to its neighbours only
+    bool relayCapable = false;
+    // Changed by the store, kept across refreshes of one registration:
+    std::uint64_t registration = 0;  // a new number for every registration
+    Reach reach = Reach::Unknown;
+    RelayTicket ticket;
 };
 
 struct TouchResult {
-  bool full = false;             // the caller was not listed and the list is full: not added
-  bool newRegistration = false;  // the caller was not on the list, or renewed its registration
-  Entry self;                    // the caller's entry as stored now
-  std::vector<Entry> others;     // other waiting players, the most recently refreshed first
+    bool full = false;             // the caller was not listed and the list is full: not added
+    bool newRegistration = false;  // the caller was not on the list, or renewed its registration
+    Entry self;                    // the caller's entry as stored now
+    std::vector<Entry> others;     // other waiting players, the most recently refreshed first
 };
 
 // Thrown when the store cannot be reached; the service then asks the caller to try again.
 struct StoreUnavailable : std::runtime_error {
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 
 class WaitingStore {
- public:
-  virtual ~WaitingStore() = default;
+public:
+    virtual ~WaitingStore() = default;
 
-  // Puts the caller on the list or refreshes its entry (score: nowMs), drops every entry not
-  // refreshed since nowMs - ttlMs, and returns up to `scan` other entries, newest first.
-  // renew starts a new registration (caller.registration) with the reach unknown again; a
-  // caller that was not on the list starts one too. A live relay ticket survives both.
-  // A caller not yet listed is refused (full) when `maxEntries` are listed already.
-  virtual TouchResult Touch(const Entry& caller, bool renew, std::int64_t nowMs,
-                            std::int64_t ttlMs, std::size_t scan, std::size_t maxEntries) = 0;
+    // Puts the caller on the list or refreshes its entry (score: nowMs), drops every entry not
+    // refreshed since nowMs - ttlMs, and returns up to `scan` other entries, newest first.
+    // renew starts a new registration (caller.registration) with the reach unknown again; a
+    // caller that was not on the list starts one too. A live relay ticket survives both.
+    // A caller not yet listed is refused (full) when `maxEntries` are listed already.
+    virtual TouchResult Touch(const Entry& caller, bool renew, std::int64_t nowMs, std::int64_t ttlMs, std::size_t scan,
+                              std::size_t maxEntries) = 0;
 
-  // Removes the entries of `nick` listed from `host`. Returns how many went.
-  virtual int RemoveOwn(const std::string& host, const std::string& nick) = 0;
+    // Removes the entries of `nick` listed from `host`. Returns how many went.
+    virtual int RemoveOwn(const std::string& host, const std::string& nick) = 0;
 
-  // Removes every entry of `nick`, from any address.
-  virtual int RemoveNick(const std::string& nick) = 0;
+    // Removes every entry of `nick`, from any address.
+    virtual int RemoveNick(const std::string& nick) = 0;
 
-  // Records a probe's result, if `key` still holds that registration.
-  virtual void SetReach(const std::string& key, std::uint64_t registration, Reach reach) = 0;
+    // Records a probe's result, if `key` still holds that registration.
+    virtual void SetReach(const std::string& key, std::uint64_t registration, Reach reach) = 0;
 
-  // Hands both tickets out at once, only if both entries are still listed (refreshed after
-  // cutoffMs), neither holds a live ticket, and their registrations are the ones given.
-  virtual bool ClaimRelay(const Entry& a, const RelayTicket& ta, const Entry& b,
-                          const RelayTicket& tb, std::int64_t nowMs, std::int64_t cutoffMs) = 0;
+    // Hands both tickets out at once, only if both entries are still listed (refreshed after
+    // cutoffMs), neither holds a live ticket, and their registrations are the ones given.
+    virtual bool ClaimRelay(const Entry& a, const RelayTicket& ta, const Entry& b, const RelayTicket& tb,
+                            std::int64_t nowMs, std::int64_t cutoffMs) = 0;
 
-  // Number of listed entries (not yet swept); for tests and the log.
-  virtual std::size_t Size() = 0;
+    // Number of listed entries (not yet swept); for tests and the log.
+    virtual std::size_t Size() = 0;
 };
 
 std::unique_ptr<WaitingStore> MakeMemoryStore();
 
 struct RedisOptions {
-  std::string host = "127.0.0.1";
-  int port = 6379;
-  std::string prefix = "velmora:";
-  int timeoutMs = 500;
+    std::string host = "127.0.0.1";
+    int port = 6379;
+    std::string prefix = "velmora:";
+    int timeoutMs = 500;
 };
 std::unique_ptr<WaitingStore> MakeRedisStore(const RedisOptions& options);
 

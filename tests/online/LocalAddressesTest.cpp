@@ -1,10 +1,10 @@
 // LocalAddressesTest.cpp - the machine's addresses for the play-by-IP list, default route first.
 #include "LocalAddresses.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkInterface>
-#include <gtest/gtest.h>
 
 using namespace velmora;
 
@@ -14,6 +14,7 @@ TEST(LocalAddresses, TheDefaultRouteIsFoundInTheRouteTable) {
         QByteArray rows;
         const char* expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"eth0\t0011A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"
          "wlan0\t00000000\t0111A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n",
@@ -27,14 +28,15 @@ TEST(LocalAddresses, TheDefaultRouteIsFoundInTheRouteTable) {
         {"eth0\t0011A8C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n", ""},
         {"garbage\n\n", ""},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(DefaultRouteInterface(header + c.rows).toStdString(), c.expected);
     EXPECT_EQ(DefaultRouteInterface(""), "");
 }
 
 TEST(LocalAddresses, TheDefaultInterfaceComesFirstThenTheOthersEachIpv4First) {
     const QList<InterfaceAddress> addresses = {
-        {"docker0", "fd00::1", true},      {"docker0", "172.17.0.1", false}, {"eth0", "2001:db8::5", true},
-        {"eth0", "192.168.1.5", false},    {"wlan0", "10.0.0.7", false},     {"wlan0", "10.0.0.7", false},
+        {"docker0", "fd00::1", true},   {"docker0", "172.17.0.1", false}, {"eth0", "2001:db8::5", true},
+        {"eth0", "192.168.1.5", false}, {"wlan0", "10.0.0.7", false},     {"wlan0", "10.0.0.7", false},
     };
     EXPECT_EQ(OrderAddresses(addresses, "eth0"),
               (QStringList{"192.168.1.5", "2001:db8::5", "172.17.0.1", "fd00::1", "10.0.0.7"}));
@@ -47,7 +49,8 @@ TEST(LocalAddresses, TheMachineListsNoLoopbackAndNoLinkLocalAddress) {
         const QHostAddress address(text);
         EXPECT_FALSE(address.isNull()) << text.toStdString();
         EXPECT_FALSE(address.isLoopback()) << text.toStdString();
-        EXPECT_FALSE(address.protocol() == QAbstractSocket::IPv6Protocol && address.isLinkLocal()) << text.toStdString();
+        EXPECT_FALSE(address.protocol() == QAbstractSocket::IPv6Protocol && address.isLinkLocal())
+            << text.toStdString();
     }
 }
 

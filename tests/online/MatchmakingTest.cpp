@@ -2,12 +2,12 @@
 #include "MatchmakingClient.h"
 #include "StandInHttpServer.h"
 
+#include <gtest/gtest.h>
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 using namespace velmora;
 using namespace velmora::matchmaking;
@@ -24,6 +24,7 @@ TEST(MatchmakingQueries, EachQueryIsWrittenExactlyWithItsTimeOut) {
         const char* expected;
         int seconds;
     };
+    // clang-format off
     const Case cases[] = {
         {GreetingQuery("Ana Maria", "5.8.6"),
          "?NomeUsuario=Ana%20Maria&prog=Velmora&Acao=ValidarX&versao=5.8.6&compatibilidade=2", 8},
@@ -36,6 +37,7 @@ TEST(MatchmakingQueries, EachQueryIsWrittenExactlyWithItsTimeOut) {
         {GameStartedQuery("Ana", ""), "?NomeUsuario=Ana&prog=Velmora&Acao=Deletar_Conectado&wPlayer=", 3},
         {OwnAddressQuery(), "?getip=getip", 4},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(S(c.query.query), c.expected);
         EXPECT_EQ(c.query.timeoutMs, c.seconds * 1000) << c.expected;
@@ -47,6 +49,7 @@ TEST(MatchmakingQueries, EveryValueIsFullyPercentEncoded) {
         const char* value;
         const char* encoded;
     };
+    // clang-format off
     const Case cases[] = {
         {"a&Acao=Deletar", "a%26Acao%3DDeletar"},
         {"x#y+z%20", "x%23y%2Bz%2520"},
@@ -54,6 +57,7 @@ TEST(MatchmakingQueries, EveryValueIsFullyPercentEncoded) {
         {"a/b?c", "a%2Fb%3Fc"},
         {"Ana-M_1.~", "Ana-M_1.~"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(S(EncodeValue(QString::fromUtf8(c.value))), c.encoded) << c.value;
     EXPECT_EQ(QueryUrl("http://127.0.0.1:8080/", GreetingQuery("a&b", "5.8.6")).toString(QUrl::FullyEncoded),
               "http://127.0.0.1:8080/html/listarusuarios.php?NomeUsuario=a%26b&prog=Velmora&Acao=ValidarX&versao=5.8.6"
@@ -89,6 +93,7 @@ TEST(MatchmakingAnswers, AnUpdateIsOfferedOnlyForANewerVersionFromASafeAddress) 
         const char* offered;
         UpdateCheck expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"5.8.6", UpdateCheck::NotNewer}, {"5.9.0", UpdateCheck::Offered},  {"5.8.7", UpdateCheck::Offered},
         {"5.8.5", UpdateCheck::NotNewer}, {"6.0.0", UpdateCheck::Offered},  {"5.10.0", UpdateCheck::Offered},
@@ -96,15 +101,19 @@ TEST(MatchmakingAnswers, AnUpdateIsOfferedOnlyForANewerVersionFromASafeAddress) 
         {"5.8.6.1", UpdateCheck::Offered}, {"5.9.x", UpdateCheck::Unreadable}, {"", UpdateCheck::Unreadable},
         {"99999999999999999999", UpdateCheck::Unreadable},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(CheckUpdate(c.offered, 5, 8, 6), c.expected) << c.offered;
     EXPECT_EQ(VersionNumber("5.9.0"), 50900);
 
-    EXPECT_EQ(UpdateDownloadUrl("https://jogos.example.org/").toString(), "https://jogos.example.org/arquivos/jogos/velmora.exe");
-    EXPECT_EQ(UpdateDownloadUrl("http://127.0.0.1:8080").toString(), "http://127.0.0.1:8080/arquivos/jogos/velmora.exe");
+    EXPECT_EQ(UpdateDownloadUrl("https://jogos.example.org/").toString(),
+              "https://jogos.example.org/arquivos/jogos/velmora.exe");
+    EXPECT_EQ(UpdateDownloadUrl("http://127.0.0.1:8080").toString(),
+              "http://127.0.0.1:8080/arquivos/jogos/velmora.exe");
     EXPECT_TRUE(UpdateDownloadUrl("http://jogos.example.org").isEmpty());
     for (const char* url : {"http://localhost:8080/x", "http://[::1]/x", "http://127.0.0.2/x", "https://a.example/x"})
         EXPECT_TRUE(IsSafeUpdateAddress(QUrl(url))) << url;
-    for (const char* url : {"http://192.168.0.1/x", "ftp://127.0.0.1/x", "file:///tmp/x", "http://127.0.0.1.evil.example/x"})
+    for (const char* url :
+         {"http://192.168.0.1/x", "ftp://127.0.0.1/x", "file:///tmp/x", "http://127.0.0.1.evil.example/x"})
         EXPECT_FALSE(IsSafeUpdateAddress(QUrl(url))) << url;
 }
 
@@ -119,6 +128,7 @@ TEST(MatchmakingAnswers, ListAnswersAreClassifiedAndTheCandidatesRead) {
         const char* answer;
         QStringList candidates;
     };
+    // clang-format off
     const Case cases[] = {
         {"x**!!a:2100****!!b", {"a:2100", "b"}},
         {"1.2.3.4:2001**!!1.2.3.4:2001", {}},                   // only the caller itself
@@ -126,6 +136,7 @@ TEST(MatchmakingAnswers, ListAnswersAreClassifiedAndTheCandidatesRead) {
         {"x**!!a******!!b", {"a"}},                             // an empty field ends the list
         {"x**y**!!a", {"a"}},                                   // fields without "!!" are skipped
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(ParseWaitingList(c.answer, "Ana").candidates, c.candidates) << c.answer;
     EXPECT_EQ(ParseWaitingList("x**!!a", "Ana").ownEntry, "x");
 
@@ -134,10 +145,12 @@ TEST(MatchmakingAnswers, ListAnswersAreClassifiedAndTheCandidatesRead) {
         const char* host;
         const char* port;
     };
+    // clang-format off
     const Split splits[] = {
         {"a:2100", "a", "2100"}, {"b", "b", "2001"},        {"10.0.0.1:", "10.0.0.1", "2001"},
         {"[::1]:2100", "::1", "2100"}, {"[::1]", "::1", "2001"}, {"2001:db8::1", "2001:db8::1", "2001"},
     };
+    // clang-format on
     for (const Split& s : splits) {
         const Candidate c = SplitCandidate(s.entry, 2001);
         EXPECT_EQ(S(c.host), s.host) << s.entry;
@@ -156,6 +169,7 @@ TEST(MatchmakingAnswers, ARelaySeatIsReadOnlyFromAWellFormedLastField) {
         int port = 0;
         const char* host = "";
     };
+    // clang-format off
     const Case cases[] = {
         {list + "@@Ponte:Servidor:" + token + ":8081:jogo.example.org", true, true, 8081, "jogo.example.org"},
         {list + "@@Ponte:Cliente:" + token + ":1:203.0.113.9", true, false, 1, "203.0.113.9"},
@@ -184,6 +198,7 @@ TEST(MatchmakingAnswers, ARelaySeatIsReadOnlyFromAWellFormedLastField) {
         {list + "@@Ponte:Cliente:" + token + ":8081:h/x", false},
         {list + "@@Ponte:Cliente:" + token + ":8081:h\n", false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(S(c.answer));
         const std::optional<RelaySeat> seat = ParseRelaySeat(c.answer);
@@ -218,7 +233,9 @@ protected:
 };
 
 TEST_F(MatchmakingService, AnswersArriveDecodedAndTheQueryTravelsUnchanged) {
-    service.Script(QByteArray("Jos\xe9 \xc1vila & c\xed" "a**x**y**z**Porta:2100"));
+    service.Script(
+        QByteArray("Jos\xe9 \xc1vila & c\xed"
+                   "a**x**y**z**Porta:2100"));
     const QString nick = QString::fromUtf8("José Ávila & cía=#+%");
     const MatchmakingResult r = client.Fetch(GreetingQuery(nick, "5.8.6"));
     ASSERT_EQ(r.status, MatchmakingResult::Status::Ok);
@@ -293,8 +310,9 @@ TEST_F(MatchmakingService, OwnAddressAndTheGameReport) {
     ASSERT_EQ(service.Targets().size(), 3);
     QStringList reports = service.Targets().mid(1);
     reports.sort();
-    EXPECT_EQ(reports, (QStringList{
-                           "/html/listarusuarios.php?NomeUsuario=Ana&prog=Velmora&Acao=Deletar_Conectado&wPlayer=",
-                           "/html/listarusuarios.php?NomeUsuario=Ana&prog=Velmora&Acao=Deletar_Conectado&wPlayer=Bruno%20B",
-                       }));
+    EXPECT_EQ(reports,
+              (QStringList{
+                  "/html/listarusuarios.php?NomeUsuario=Ana&prog=Velmora&Acao=Deletar_Conectado&wPlayer=",
+                  "/html/listarusuarios.php?NomeUsuario=Ana&prog=Velmora&Acao=Deletar_Conectado&wPlayer=Bruno%20B",
+              }));
 }

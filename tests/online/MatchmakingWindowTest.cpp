@@ -9,15 +9,15 @@
 #include "StandInHttpServer.h"
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTcpSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
@@ -207,10 +207,10 @@ TEST_F(MatchmakingWindowTest, NonBlockingNoticeComesOncePerRunBlockingOneEveryTi
         auto w = MakeWindow();
         Run(*w, [&](MatchmakingWindow& w) { ClickWhen(w, w.cancelButton->text() == "Sair"); });
     }
-    EXPECT_EQ(informed, (QStringList{"Linha 1\nLinha 2", "Erro n 23b : Não foi possível manter a conexão",
-                                     "Erro n 23b : Não foi possível manter a conexão", "Fechado\nhoje",
-                                     "Fechado\nhoje"}));
-    EXPECT_TRUE(asked.isEmpty());  // 5.8.6 is not newer
+    EXPECT_EQ(informed,
+              (QStringList{"Linha 1\nLinha 2", "Erro n 23b : Não foi possível manter a conexão",
+                           "Erro n 23b : Não foi possível manter a conexão", "Fechado\nhoje", "Fechado\nhoje"}));
+    EXPECT_TRUE(asked.isEmpty());                                       // 5.8.6 is not newer
     EXPECT_EQ(ListActions(), (QStringList{"Adicionar", "Adicionar"}));  // none after a blocking notice
     // The last greeting suggested no port: the default is stored.
     EXPECT_EQ(S(ReadSetting(keys::SuggestedPortKey, "")), "2001");
@@ -248,14 +248,16 @@ TEST_F(MatchmakingWindowTest, NewerVersionIsOfferedAndAcceptingOpensThePageAndEn
 TEST_F(MatchmakingWindowTest, ListErrorsEndTheSearch) {
     struct Case {
         const char* body;
-        const char* message;   // shown to the player, or empty
-        bool closesItself;     // error 22 cancels (and leaves the list); the others wait for "Sair"
+        const char* message;  // shown to the player, or empty
+        bool closesItself;    // error 22 cancels (and leaves the list); the others wait for "Sair"
     };
+    // clang-format off
     const Case cases[] = {
         {"Faltam dados", "Erro n 23b : Não foi possível manter a conexão", false},
         {"<html>erro</html>", "A mensagem recebida pelo servidor foi a seguinte: <html>erro</html>", true},
         {"", "", false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         informed.clear();
@@ -276,7 +278,8 @@ TEST_F(MatchmakingWindowTest, ListErrorsEndTheSearch) {
             EXPECT_TRUE(informed.isEmpty());
         }
         const QStringList sent = service.Targets().mid(before);
-        const int leaves = int(std::count_if(sent.begin(), sent.end(), [](const QString& t) { return t.contains("Acao=Deletar"); }));
+        const int leaves =
+            int(std::count_if(sent.begin(), sent.end(), [](const QString& t) { return t.contains("Acao=Deletar"); }));
         EXPECT_EQ(leaves, c.closesItself || !*c.body ? 1 : 0);
     }
 }
@@ -372,10 +375,11 @@ TEST_F(MatchmakingWindowTest, ARelaySeatJoinsTheGameInItsRoleOrIsLeftWhenTheRela
     struct Case {
         const char* role;
         QByteArray relayAnswer;
-        NetRole joinedAs;            // None: the relay refused the seat
+        NetRole joinedAs;  // None: the relay refused the seat
         const char* status;
-        QStringList messages;        // what the other player sent through the relay
+        QStringList messages;  // what the other player sent through the relay
     };
+    // clang-format off
     const Case cases[] = {
         {"Servidor", "OK\nNick:Bia|||5|||A", NetRole::Server, "Conectado.\n\nEstabelecendo parametros para iniciar o jogo",
          {"Nick:Bia|||5|||A"}},
@@ -383,6 +387,7 @@ TEST_F(MatchmakingWindowTest, ARelaySeatJoinsTheGameInItsRoleOrIsLeftWhenTheRela
         {"Cliente", "", NetRole::None, "Não foi possível jogar pela ponte do servidor", {}},
         {"Servidor", "NO\n", NetRole::None, "Não foi possível jogar pela ponte do servidor", {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.role + std::string(" ") + c.relayAnswer.toStdString());
         StandInRelay relay;
@@ -401,7 +406,8 @@ TEST_F(MatchmakingWindowTest, ARelaySeatJoinsTheGameInItsRoleOrIsLeftWhenTheRela
         EXPECT_EQ(Run(*w, [&](MatchmakingWindow& w) { ClickWhen(w, !joins && ListActions().size() >= before + 3); }),
                   joins);
         EXPECT_EQ(relay.lines, QList<QByteArray>{token + "\n"});
-        EXPECT_TRUE(statuses.contains("Conectar à ponte do servidor: ???.?.?.?:" + QString::number(relay.server.serverPort())));
+        EXPECT_TRUE(
+            statuses.contains("Conectar à ponte do servidor: ???.?.?.?:" + QString::number(relay.server.serverPort())));
         EXPECT_TRUE(statuses.contains(QString::fromUtf8(c.status)));
         EXPECT_EQ(host.relayedRole, c.joinedAs);
         if (joins) {

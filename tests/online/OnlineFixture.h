@@ -53,10 +53,10 @@ struct Player {
 
     std::unique_ptr<MainWindow> window;
     OnlineSession* online = nullptr;
-    std::deque<bool> answers;   // what the Yes/No questions are answered, in order (empty: No)
-    QStringList questions;      // the questions asked
-    QStringList boxes;          // the message boxes shown
-    int newGameDialogs = 0;     // how often the new-game dialog came up
+    std::deque<bool> answers;       // what the Yes/No questions are answered, in order (empty: No)
+    QStringList questions;          // the questions asked
+    QStringList boxes;              // the message boxes shown
+    int newGameDialogs = 0;         // how often the new-game dialog came up
     QStringList newGameLeaveTexts;  // its leave button's text each time
 };
 

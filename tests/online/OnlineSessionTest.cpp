@@ -7,8 +7,8 @@
 #include "NewGameDialog.h"
 #include "Random.h"
 #include "Scoreboard.h"
-#include "Settings.h"
 #include "SettingKeys.h"
+#include "Settings.h"
 #include "SideMenus.h"
 #include "StandInHttpServer.h"
 
@@ -126,8 +126,10 @@ TEST_F(OnlineTest, TwoResignationsThenAMateSwapTheColoursAndCountTheWins) {
     EXPECT_EQ(host->Window().scoreboard->upperWins->text(), "2");
 
     // The quickest mate: the guest, black, gives it; both count it and swap colours.
+    // clang-format off
     const std::pair<Player*, std::pair<int, int>> moves[] = {
         {host.get(), {F2, F3}}, {guest.get(), {E7, E5}}, {host.get(), {G2, G4}}, {guest.get(), {D8, H4}}};
+    // clang-format on
     for (const auto& [player, move] : moves) {
         ASSERT_TRUE(WaitFor([&] { return player->Session().LocalTurn(); }));
         ASSERT_TRUE(Move(*player, move.first, move.second));
@@ -307,9 +309,9 @@ namespace {
 
 // A peer that speaks the protocol by hand.
 struct RawPeer {
-    QTcpServer server;          // when the window joins
+    QTcpServer server;  // when the window joins
     QPointer<QTcpSocket> socket;
-    QTcpSocket own;             // when the window hosts (declared last: goes first)
+    QTcpSocket own;  // when the window hosts (declared last: goes first)
     QByteArray received;
     bool gone = false;
 
@@ -382,11 +384,12 @@ TEST_F(RawPeerTest, HandshakeWithAndWithoutTheMarkOnBothRoles) {
     struct Case {
         bool windowHosts;
         const char* peerMessage;
-        bool whiteOnTop;        // the window's board afterwards
+        bool whiteOnTop;  // the window's board afterwards
         QString opponent;
         const char* peerReceives;  // what the raw peer got first
     };
     const QString longNick = "Caio" + QString(36, 'z');
+    // clang-format off
     const Case cases[] = {
         // The host drew black: with the mark colours follow the draw, without it the host has white.
         {true, "Nick:Caio|||5|||A", true, "Caio", "Config:Ana(#!)2(#!)2(#!)5(#!)A"},
@@ -398,6 +401,7 @@ TEST_F(RawPeerTest, HandshakeWithAndWithoutTheMarkOnBothRoles) {
         {false, "Config:Caio(#!)1(#!)2(#!)5(#!)A", true, "Caio", "Nick:Bia|||5|||A"},
         {false, "Config:Caio(#!)2(#!)2(#!)quatro", true, "Caio", "Nick:Bia|||5|||A"},  // no mark: the joiner is black
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.peerMessage);
         ProgramRandom().SetState(StateDrawingBlack());
@@ -432,7 +436,7 @@ TEST_F(RawPeerTest, ArrivalsAreSplitJoinedAndShownAsPlainBoundedText) {
     ASSERT_TRUE(Move(*host, G2, G3));  // g2-g3
 
     raw->Write("Jogada:>:>:1");
-    QTest::qWait(50);  // lets the first part arrive on its own
+    QTest::qWait(50);      // lets the first part arrive on its own
     raw->Write("2(/)28");  // d7-d5
     ASSERT_TRUE(WaitFor([&] { return host->Session().LocalTurn(); }));
     EXPECT_EQ(host->Board().Position()[27], 'p');
@@ -443,7 +447,11 @@ TEST_F(RawPeerTest, ArrivalsAreSplitJoinedAndShownAsPlainBoundedText) {
     QTest::qWait(50);
     raw->Write("MENSAGEM:oi de novo");
     ASSERT_TRUE(WaitFor([&] { return host->ChatLines().contains("Caio diz: oi de novo"); }));
-    raw->Write("mensagem:a\x01" "b\x07" "c" + QByteArray(600, 'x'));
+    raw->Write(
+        "mensagem:a\x01"
+        "b\x07"
+        "c" +
+        QByteArray(600, 'x'));
     ASSERT_TRUE(WaitFor([&] { return host->ChatLines().size() == 3; }));
     EXPECT_EQ(host->ChatLines().last(), "Caio diz: abc" + QString(497, 'x'));
     EXPECT_TRUE(host->boxes.isEmpty());
@@ -453,6 +461,7 @@ TEST_F(RawPeerTest, ArrivalsAreSplitJoinedAndShownAsPlainBoundedText) {
 
 // What would let the two boards drift apart, or floods the game, ends it as a peer leaving does.
 TEST_F(RawPeerTest, BadMovesAndFloodsEndTheGameWithAMessage) {
+    // clang-format off
     const std::pair<const char*, QByteArray> cases[] = {
         {"square 0", "Jogada:>:>:0(/)29"},
         {"square 65", "Jogada:>:>:13(/)65"},
@@ -460,6 +469,7 @@ TEST_F(RawPeerTest, BadMovesAndFloodsEndTheGameWithAMessage) {
         {"illegal move", "Jogada:>:>:13(/)37"},
         {"100 KB arrival", "Jogada:>:>:" + QByteArray(100 * 1024, '1')},
     };
+    // clang-format on
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         ProgramRandom().SetState(0);

@@ -1,12 +1,12 @@
 // PeerLinkTest.cpp - two peer endpoints, and a raw socket posing as a peer, over loopback.
 #include "PeerLink.h"
 
+#include <gtest/gtest.h>
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -62,7 +62,9 @@ struct LinkedPair {
 
 TEST(PeerLink, ConnectsByIpv4Ipv6AndNameAndCarriesMessagesBothWays) {
     QStringList addresses = {"127.0.0.1", "localhost"};
-    if (HasIpv6Loopback()) addresses << "::1" << "[::1]";
+    if (HasIpv6Loopback())
+        addresses << "::1"
+                  << "[::1]";
     for (const QString& address : addresses) {
         SCOPED_TRACE(address.toStdString());
         LinkedPair pair;
@@ -98,8 +100,8 @@ TEST(PeerLink, MessagesSentBackToBackAreReadInOrder) {
     Received atHost(pair.host);
     // Sent from one handler without returning to the event loop in between, the way a reaction
     // sends an answer and then its own message; the receiver may read them as one arrival.
-    for (const char* m : {"Desisto", "Desiste:OK", "Jogada:>:>:12(/)28", "PedirEmpate", "Empate:Terminate:Nao",
-                          "mensagem:até já"})
+    for (const char* m :
+         {"Desisto", "Desiste:OK", "Jogada:>:>:12(/)28", "PedirEmpate", "Empate:Terminate:Nao", "mensagem:até já"})
         ASSERT_TRUE(pair.guest.Send(QString::fromUtf8(m)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return atHost.messages.size() >= 6; }, kWaitMs));
     EXPECT_EQ(atHost.Kinds(), (QList<Kind>{Kind::Resign, Kind::ResignAck, Kind::Move, Kind::DrawOffer,
@@ -181,8 +183,9 @@ TEST(PeerLink, AListenerThatAnswersTheProbeOffersOnlyConnectionsThatOpenOtherwis
     struct Case {
         QList<QByteArray> writes;  // each its own arrival, most of the time
         bool offered;
-        QList<Kind> kinds;         // what the endpoint then delivers
+        QList<Kind> kinds;  // what the endpoint then delivers
     };
+    // clang-format off
     const Case cases[] = {
         {{"Na espera?"}, false, {}},
         {{"Na e", "spera?"}, false, {}},
@@ -190,6 +193,7 @@ TEST(PeerLink, AListenerThatAnswersTheProbeOffersOnlyConnectionsThatOpenOtherwis
         {{"Nick:Bia|||5|||A"}, true, {Kind::Opening}},
         {{"Jogada:>:>:5", "3(/)37", "Desisto"}, true, {Kind::Move, Kind::Resign}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.writes.join('+').toStdString());
         PeerLink host;

@@ -73,6 +73,7 @@ TEST(PeerMessageFormat, HandshakeFieldsAreReadWithAndWithoutTheMark) {
         std::optional<int> major;
         bool agreed;
     };
+    // clang-format off
     const Case cases[] = {
         {"Nick:Ana|||5|||A", "Ana", 5, true},
         {"Nick:Ana|||5", "Ana", 5, false},
@@ -81,6 +82,7 @@ TEST(PeerMessageFormat, HandshakeFieldsAreReadWithAndWithoutTheMark) {
         {"Nick:|||5|||A", "", 5, true},
         {"Nick:Ana|||5|||a", "Ana", 5, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const Opening o = ParseOpening(QString::fromUtf8(c.message));
         EXPECT_EQ(S(o.nick), c.nick) << c.message;
@@ -106,6 +108,7 @@ TEST(PeerMessageSplit, ArrivalsAreReadAsTheShapesAllow) {
         const char* arrival;
         const char* expected;
     };
+    // clang-format off
     const Case cases[] = {
         // Every message alone, as a peer sends it.
         {"Na espera?", "probe"},
@@ -155,6 +158,7 @@ TEST(PeerMessageSplit, ArrivalsAreReadAsTheShapesAllow) {
         {"Jogada:>:>:053(/)037", "move 53-37"},
         {"", ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Splitter splitter;
         EXPECT_EQ(Feed(splitter, QByteArray(c.arrival)), c.expected) << c.arrival;
@@ -166,6 +170,7 @@ TEST(PeerMessageSplit, AMoveCutAcrossArrivalsIsJoined) {
         std::vector<const char*> arrivals;
         const char* expected;  // everything the arrivals gave, in order
     };
+    // clang-format off
     const Case cases[] = {
         {{"Jogada:>:>:5", "3(/)37"}, "move 53-37"},
         {{"Jogada:>:>:53(", "/)37"}, "move 53-37"},
@@ -181,6 +186,7 @@ TEST(PeerMessageSplit, AMoveCutAcrossArrivalsIsJoined) {
         // A held move that goes on as no move is a broken move.
         {{"Jogada:>:>:53", "Desisto"}, "badmove:Jogada:>:>:53Desisto"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Splitter splitter;
         std::string all;
@@ -195,7 +201,8 @@ TEST(PeerMessageSplit, AMoveCutAcrossArrivalsIsJoined) {
 
 TEST(PeerMessageSplit, TooMuchInOneGoIsRefused) {
     Splitter splitter;
-    EXPECT_EQ(Feed(splitter, "mensagem:" + QByteArray(kMaxArrivalBytes - 9, 'x')), "chat:" + std::string(kMaxArrivalBytes - 9, 'x'));
+    EXPECT_EQ(Feed(splitter, "mensagem:" + QByteArray(kMaxArrivalBytes - 9, 'x')),
+              "chat:" + std::string(kMaxArrivalBytes - 9, 'x'));
     EXPECT_EQ(Feed(splitter, "mensagem:" + QByteArray(kMaxArrivalBytes, 'x')), "REJECTED");
     // A held partial that keeps growing is refused as well.
     EXPECT_EQ(Feed(splitter, "Jogada:>:>:" + QByteArray(40 * 1024, '1')), "");
@@ -217,5 +224,6 @@ TEST(PeerMessageDisplay, PeerTextIsCutAndHasNoControlCharacters) {
     // A character outside the basic plane is never cut in half.
     const QString smiles = QString(39, u'a') + QString::fromUtf8("\xF0\x9F\x98\x80");
     EXPECT_EQ(DisplayNick(smiles), QString(39, u'a'));
-    EXPECT_EQ(DisplayNick(QString::fromUtf8("Jo\xC3\xA3o \xF0\x9F\x98\x80")), QString::fromUtf8("Jo\xC3\xA3o \xF0\x9F\x98\x80"));
+    EXPECT_EQ(DisplayNick(QString::fromUtf8("Jo\xC3\xA3o \xF0\x9F\x98\x80")),
+              QString::fromUtf8("Jo\xC3\xA3o \xF0\x9F\x98\x80"));
 }

@@ -4,11 +4,11 @@
 #include "PortMapper.h"
 #include "StandInRouter.h"
 
+#include <gtest/gtest.h>
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -114,11 +114,20 @@ TEST(PortMapperUpnp, RouterAnswersToTheLeaseAndRefusals) {
         QString line;
     };
     const QList<Case> cases = {
-        {"permanent leases only: asks again without a lease", {false, 0, true}, State::Mapped,
-         {"3600", "0"}, "Porta 2001 aberta no roteador"},
-        {"port taken on the router", {false, 718, false}, State::Failed, {"3600"},
+        {"permanent leases only: asks again without a lease",
+         {false, 0, true},
+         State::Mapped,
+         {"3600", "0"},
+         "Porta 2001 aberta no roteador"},
+        {"port taken on the router",
+         {false, 718, false},
+         State::Failed,
+         {"3600"},
          "Não foi possível abrir a porta 2001 no roteador"},
-        {"not authorised", {false, 606, false}, State::Failed, {"3600"},
+        {"not authorised",
+         {false, 606, false},
+         State::Failed,
+         {"3600"},
          "Não foi possível abrir a porta 2001 no roteador"},
     };
     for (const Case& c : cases) {
@@ -200,7 +209,8 @@ TEST(PortMapperSilentRouter, NothingAnsweringGivesNotAvailableWhileEventsKeepRun
         EXPECT_EQ(mapper.CurrentState(), State::Mapping);
         ASSERT_TRUE(WaitFor([&] { return mapper.CurrentState() != State::Mapping; }));
         EXPECT_EQ(mapper.CurrentState(), State::NotAvailable);
-        EXPECT_EQ(mapper.StatusLine().toStdString(), "Roteador sem UPnP/NAT-PMP: talvez seja preciso abrir a porta 2001");
+        EXPECT_EQ(mapper.StatusLine().toStdString(),
+                  "Roteador sem UPnP/NAT-PMP: talvez seja preciso abrir a porta 2001");
         if (c.listening) {
             // A silent router keeps the search going for a while: the event loop must keep turning.
             EXPECT_GT(ticksAtAnswer, 0) << "the event loop stood still while the router was sought";

@@ -25,8 +25,8 @@ public:
         QMap<QString, QString> args;
     };
     struct Behaviour {
-        bool silent = false;          // accept connections and never answer
-        int addPortMappingError = 0;  // UPnP error code for every AddPortMapping; 0: accept
+        bool silent = false;               // accept connections and never answer
+        int addPortMappingError = 0;       // UPnP error code for every AddPortMapping; 0: accept
         bool permanentLeasesOnly = false;  // refuse a lease other than 0 with error 725
     };
 

@@ -15,28 +15,32 @@ using test::ExtractField;
 using Query = std::map<std::string, std::string>;
 
 std::variant<Request, std::string> Parse(const Query& q) {
-  return ParseRequest([&](std::string_view key) -> std::optional<std::string> {
-    auto it = q.find(std::string(key));
-    if (it == q.end()) return std::nullopt;
-    return it->second;
-  });
+    return ParseRequest([&](std::string_view key) -> std::optional<std::string> {
+        auto it = q.find(std::string(key));
+        if (it == q.end()) return std::nullopt;
+        return it->second;
+    });
 }
 
 Query Listing(std::string action) {
-  return {{"NomeUsuario", "Ana"}, {"prog", "Velmora"}, {"Acao", std::move(action)},
-          {"versao", "5.8.6"},    {"p", "2001"},       {"compatibilidade", "2"}};
+    return {{"NomeUsuario", "Ana"}, {"prog", "Velmora"}, {"Acao", std::move(action)},
+            {"versao", "5.8.6"},    {"p", "2001"},       {"compatibilidade", "2"}};
 }
 
 Query Greeting() {
-  return {{"NomeUsuario", "Ana"}, {"prog", "Velmora"}, {"Acao", "ValidarX"},
-          {"versao", "5.8.6"}, {"compatibilidade", "2"}};
+    return {{"NomeUsuario", "Ana"},
+            {"prog", "Velmora"},
+            {"Acao", "ValidarX"},
+            {"versao", "5.8.6"},
+            {"compatibilidade", "2"}};
 }
 
 TEST(ProtocolTest, ReadsEveryAction) {
-  struct Case {
-    Query query;
-    Action action;
-  };
+    struct Case {
+        Query query;
+        Action action;
+    };
+    // clang-format off
   const Case cases[] = {
       {Greeting(), Action::Greeting},
       {Listing("Adicionar"), Action::Register},
@@ -49,37 +53,39 @@ TEST(ProtocolTest, ReadsEveryAction) {
        Action::Connected},
       {{{"getip", "getip"}}, Action::OwnAddress},
   };
-  for (const auto& c : cases) {
-    auto parsed = Parse(c.query);
-    ASSERT_TRUE(std::holds_alternative<Request>(parsed)) << std::get<std::string>(parsed);
-    EXPECT_EQ(std::get<Request>(parsed).action, c.action);
-  }
-  auto listed = std::get<Request>(Parse([] {
-    auto q = Listing("Adicionar");
-    q["prt"] = "192.168.0.5";
-    q["relay"] = "1";
-    return q;
-  }()));
-  EXPECT_EQ(listed.port, 2001);
-  EXPECT_EQ(listed.localAddr, "192.168.0.5");
-  EXPECT_TRUE(listed.relay);
+    // clang-format on
+    for (const auto& c : cases) {
+        auto parsed = Parse(c.query);
+        ASSERT_TRUE(std::holds_alternative<Request>(parsed)) << std::get<std::string>(parsed);
+        EXPECT_EQ(std::get<Request>(parsed).action, c.action);
+    }
+    auto listed = std::get<Request>(Parse([] {
+        auto q = Listing("Adicionar");
+        q["prt"] = "192.168.0.5";
+        q["relay"] = "1";
+        return q;
+    }()));
+    EXPECT_EQ(listed.port, 2001);
+    EXPECT_EQ(listed.localAddr, "192.168.0.5");
+    EXPECT_TRUE(listed.relay);
 }
 
 TEST(ProtocolTest, RefusesBadQueriesWithTheGamesErrorAnswers) {
-  struct Case {
-    const char* what;
-    Query query;
-    const char* answer;
-  };
-  auto with = [](Query q, const std::string& key, const std::string& value) {
-    q[key] = value;
-    return q;
-  };
-  auto without = [](Query q, const std::string& key) {
-    q.erase(key);
-    return q;
-  };
-  const std::string longNick(kMaxNickBytes + 1, 'a');
+    struct Case {
+        const char* what;
+        Query query;
+        const char* answer;
+    };
+    auto with = [](Query q, const std::string& key, const std::string& value) {
+        q[key] = value;
+        return q;
+    };
+    auto without = [](Query q, const std::string& key) {
+        q.erase(key);
+        return q;
+    };
+    const std::string longNick(kMaxNickBytes + 1, 'a');
+    // clang-format off
   const Case cases[] = {
       {"greeting without a name", without(Greeting(), "NomeUsuario"), "Faltam dadosXX"},
       {"greeting with an empty name", with(Greeting(), "NomeUsuario", ""), "Faltam dadosXX"},
@@ -110,44 +116,44 @@ TEST(ProtocolTest, RefusesBadQueriesWithTheGamesErrorAnswers) {
       {"getip with another value", {{"getip", "x"}}, "Faltam dados"},
       {"empty query", {}, "Faltam dados"},
   };
-  for (const auto& c : cases) {
-    auto parsed = Parse(c.query);
-    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.what;
-    EXPECT_EQ(std::get<std::string>(parsed), c.answer) << c.what;
-  }
+    // clang-format on
+    for (const auto& c : cases) {
+        auto parsed = Parse(c.query);
+        ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.what;
+        EXPECT_EQ(std::get<std::string>(parsed), c.answer) << c.what;
+    }
 }
 
 TEST(ProtocolTest, GreetingFieldsReadTheWayTheGameReadsThem) {
-  auto answer = GreetingAnswer("Ana Maria", Notice{"Manutenção às 22h;Volte logo", true}, 2100,
-                               "5.9.0");
-  EXPECT_EQ(ExtractField(answer, "**", 1), "Ana Maria");
-  EXPECT_EQ(ExtractField(answer, "**", 2), "Notificame:");
-  EXPECT_EQ(ExtractField(answer, "**", 3), "Manutenção às 22h;Volte logo");
-  EXPECT_EQ(ExtractField(answer, "**", 4), "False");
-  EXPECT_EQ(ExtractField(ExtractField(answer, "**", 5), ":", 1), "Porta");
-  EXPECT_EQ(ExtractField(ExtractField(answer, "**", 5), ":", 2), "2100");
-  EXPECT_EQ(ExtractField(answer, "**", 7), "v5.9.0");
+    auto answer = GreetingAnswer("Ana Maria", Notice{"Manutenção às 22h;Volte logo", true}, 2100, "5.9.0");
+    EXPECT_EQ(ExtractField(answer, "**", 1), "Ana Maria");
+    EXPECT_EQ(ExtractField(answer, "**", 2), "Notificame:");
+    EXPECT_EQ(ExtractField(answer, "**", 3), "Manutenção às 22h;Volte logo");
+    EXPECT_EQ(ExtractField(answer, "**", 4), "False");
+    EXPECT_EQ(ExtractField(ExtractField(answer, "**", 5), ":", 1), "Porta");
+    EXPECT_EQ(ExtractField(ExtractField(answer, "**", 5), ":", 2), "2100");
+    EXPECT_EQ(ExtractField(answer, "**", 7), "v5.9.0");
 
-  auto plain = GreetingAnswer("Ana", std::nullopt, 2001, "5.8.6");
-  EXPECT_EQ(ExtractField(plain, "**", 1), "Ana");
-  EXPECT_EQ(ExtractField(plain, "**", 2), "");
-  EXPECT_EQ(ExtractField(plain, "**", 4), "");
-  EXPECT_EQ(ExtractField(plain, "**", 5), "Porta:2001");
-  EXPECT_EQ(ExtractField(plain, "**", 7), "v5.8.6");
+    auto plain = GreetingAnswer("Ana", std::nullopt, 2001, "5.8.6");
+    EXPECT_EQ(ExtractField(plain, "**", 1), "Ana");
+    EXPECT_EQ(ExtractField(plain, "**", 2), "");
+    EXPECT_EQ(ExtractField(plain, "**", 4), "");
+    EXPECT_EQ(ExtractField(plain, "**", 5), "Porta:2001");
+    EXPECT_EQ(ExtractField(plain, "**", 7), "v5.8.6");
 
-  auto gentle = GreetingAnswer("Ana", Notice{"Oi", false}, 2001, "5.8.6");
-  EXPECT_EQ(ExtractField(gentle, "**", 4), "True");
+    auto gentle = GreetingAnswer("Ana", Notice{"Oi", false}, 2001, "5.8.6");
+    EXPECT_EQ(ExtractField(gentle, "**", 4), "True");
 }
 
 TEST(ProtocolTest, ListAnswerAlwaysCarriesTheMarkAndYieldsOnlyOthers) {
-  auto alone = ListAnswer("1.2.3.4:2001", {});
-  EXPECT_NE(alone.find("**!!"), std::string::npos);
-  EXPECT_TRUE(Candidates(alone).empty());
+    auto alone = ListAnswer("1.2.3.4:2001", {});
+    EXPECT_NE(alone.find("**!!"), std::string::npos);
+    EXPECT_TRUE(Candidates(alone).empty());
 
-  auto some = ListAnswer("1.2.3.4:2001", {"5.6.7.8:2002", EntryAddress("2001:db8::1", 2003)});
-  EXPECT_EQ(Candidates(some), (std::vector<std::string>{"5.6.7.8:2002", "[2001:db8::1]:2003"}));
-  EXPECT_EQ(AddressAnswer("1.2.3.4"), "I_P##1.2.3.4");
-  EXPECT_EQ(ExtractField(AddressAnswer("1.2.3.4"), "##", 2), "1.2.3.4");
+    auto some = ListAnswer("1.2.3.4:2001", {"5.6.7.8:2002", EntryAddress("2001:db8::1", 2003)});
+    EXPECT_EQ(Candidates(some), (std::vector<std::string>{"5.6.7.8:2002", "[2001:db8::1]:2003"}));
+    EXPECT_EQ(AddressAnswer("1.2.3.4"), "I_P##1.2.3.4");
+    EXPECT_EQ(ExtractField(AddressAnswer("1.2.3.4"), "##", 2), "1.2.3.4");
 }
 
 }  // namespace

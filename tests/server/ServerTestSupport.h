@@ -10,8 +10,8 @@
 namespace velmora::server::test {
 
 struct HttpReply {
-  int status = 0;     // 0: no answer (connection refused, closed or timed out)
-  std::string body;
+    int status = 0;  // 0: no answer (connection refused, closed or timed out)
+    std::string body;
 };
 
 // One GET on a fresh connection to 127.0.0.1:port, with "Connection: close".
@@ -23,56 +23,56 @@ std::string RawExchange(int port, const std::string& bytes, int waitMs = 5000);
 
 // A TCP connection opened to 127.0.0.1:port (or -1); closed by the destructor.
 class Socket {
- public:
-  explicit Socket(int port);
-  explicit Socket(int fd, bool adopt) : fd_(fd) { (void)adopt; }
-  ~Socket();
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd() const { return fd_; }
-  bool SendAll(const std::string& bytes);
-  // Reads until `count` bytes arrived, the peer closed, or waitMs of silence.
-  std::string Receive(std::size_t count, int waitMs = 5000);
-  // Reads until `marker` has arrived (returns all read so far), the peer closed, or waitMs of
-  // silence.
-  std::string ReceiveUntil(const std::string& marker, int waitMs = 5000);
-  // True when the peer closes the connection within waitMs (reading and dropping any data).
-  bool ClosedByPeer(int waitMs);
+public:
+    explicit Socket(int port);
+    explicit Socket(int fd, bool adopt) : fd_(fd) { (void)adopt; }
+    ~Socket();
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    int fd() const { return fd_; }
+    bool SendAll(const std::string& bytes);
+    // Reads until `count` bytes arrived, the peer closed, or waitMs of silence.
+    std::string Receive(std::size_t count, int waitMs = 5000);
+    // Reads until `marker` has arrived (returns all read so far), the peer closed, or waitMs of
+    // silence.
+    std::string ReceiveUntil(const std::string& marker, int waitMs = 5000);
+    // True when the peer closes the connection within waitMs (reading and dropping any data).
+    bool ClosedByPeer(int waitMs);
 
- private:
-  int fd_ = -1;
+private:
+    int fd_ = -1;
 };
 
 // A listening socket on 127.0.0.1 with a kernel-chosen port.
 class Listener {
- public:
-  Listener();
-  ~Listener();
-  int port() const { return port_; }
-  int fd() const { return fd_; }
-  // Accepts one connection within waitMs; -1 when none came.
-  int Accept(int waitMs);
+public:
+    Listener();
+    ~Listener();
+    int port() const { return port_; }
+    int fd() const { return fd_; }
+    // Accepts one connection within waitMs; -1 when none came.
+    int Accept(int waitMs);
 
- private:
-  int fd_ = -1;
-  int port_ = 0;
+private:
+    int fd_ = -1;
+    int port_ = 0;
 };
 
 int FreeLoopbackPort();
 
 // A redis-server child on a free loopback port, stopped by the destructor.
 class RedisServer {
- public:
-  // Empty pointer with *why set when redis-server cannot be started here.
-  static std::unique_ptr<RedisServer> Start(std::string* why);
-  ~RedisServer();
-  int port() const { return port_; }
-  void Kill();
+public:
+    // Empty pointer with *why set when redis-server cannot be started here.
+    static std::unique_ptr<RedisServer> Start(std::string* why);
+    ~RedisServer();
+    int port() const { return port_; }
+    void Kill();
 
- private:
-  RedisServer() = default;
-  int pid_ = -1;
-  int port_ = 0;
+private:
+    RedisServer() = default;
+    int pid_ = -1;
+    int port_ = 0;
 };
 
 // The redis-server the tests of one process share, started on first use; nullptr (and *why)
@@ -87,7 +87,6 @@ std::string ExtractField(const std::string& text, const std::string& separator, 
 std::vector<std::string> Candidates(const std::string& answer);
 
 // A query string for the list actions.
-std::string ListQuery(const std::string& nick, const std::string& action, int port,
-                      const std::string& extra = "");
+std::string ListQuery(const std::string& nick, const std::string& action, int port, const std::string& extra = "");
 
 }  // namespace velmora::server::test

@@ -15,44 +15,44 @@ namespace {
 
 using test::Candidates;
 using test::ExtractField;
+using test::From;
 using test::HttpGet;
 using test::HttpReply;
+using test::kStart;
 using test::ListQuery;
 using test::MemoryBackend;
 using test::RedisBackend;
 using test::ServiceHarness;
 using test::TestConfig;
-using test::From;
 using test::UniquePrefix;
-using test::kStart;
 
 template <class Backend>
 class StoreServiceTest : public ::testing::Test {
- protected:
-  void SetUp() override { Start(TestConfig()); }
+protected:
+    void SetUp() override { Start(TestConfig()); }
 
-  // (Re)starts the service with `config` on a list of its own.
-  void Start(Config config) {
-    std::string why;
-    prefix_ = UniquePrefix();
-    auto store = Backend::Make(prefix_, &why);
-    if (!store) GTEST_SKIP() << "Redis tests skipped: " << why;
-    service_.reset();
-    service_ = std::make_unique<ServiceHarness>(std::move(config), std::move(store), &now_);
-  }
+    // (Re)starts the service with `config` on a list of its own.
+    void Start(Config config) {
+        std::string why;
+        prefix_ = UniquePrefix();
+        auto store = Backend::Make(prefix_, &why);
+        if (!store) GTEST_SKIP() << "Redis tests skipped: " << why;
+        service_.reset();
+        service_ = std::make_unique<ServiceHarness>(std::move(config), std::move(store), &now_);
+    }
 
-  // The candidates `nick` at `from` gets for a list query with `action`.
-  std::vector<std::string> List(const std::string& nick, const std::string& from, int port,
-                                const std::string& action = "", const std::string& extra = "") {
-    std::string body = service_->Body(ListQuery(nick, action, port, extra), from);
-    EXPECT_EQ(ExtractField(body, "**", 1), from + ":" + std::to_string(port)) << body;
-    EXPECT_NE(body.find("**!!"), std::string::npos) << body;
-    return Candidates(body);
-  }
+    // The candidates `nick` at `from` gets for a list query with `action`.
+    std::vector<std::string> List(const std::string& nick, const std::string& from, int port,
+                                  const std::string& action = "", const std::string& extra = "") {
+        std::string body = service_->Body(ListQuery(nick, action, port, extra), from);
+        EXPECT_EQ(ExtractField(body, "**", 1), from + ":" + std::to_string(port)) << body;
+        EXPECT_NE(body.find("**!!"), std::string::npos) << body;
+        return Candidates(body);
+    }
 
-  std::atomic<std::int64_t> now_{kStart};
-  std::string prefix_;
-  std::unique_ptr<ServiceHarness> service_;
+    std::atomic<std::int64_t> now_{kStart};
+    std::string prefix_;
+    std::unique_ptr<ServiceHarness> service_;
 };
 
 TYPED_TEST_SUITE(StoreServiceTest, test::Backends, test::BackendNames);
@@ -60,125 +60,123 @@ TYPED_TEST_SUITE(StoreServiceTest, test::Backends, test::BackendNames);
 using Addresses = std::vector<std::string>;
 
 TYPED_TEST(StoreServiceTest, ListsOtherWaitingPlayersNewestFirstAndOnlyOfTheSameLevel) {
-  EXPECT_EQ(this->List("Ana", "10.0.0.1", 2001, "Adicionar"), Addresses{});
-  EXPECT_EQ(this->List("Bia", "10.0.0.2", 2002, "Adicionar"), Addresses{"10.0.0.1:2001"});
-  this->now_ += 1000;
-  EXPECT_EQ(this->List("Caio", "10.0.0.3", 2003, "Adicionar"),
-            (Addresses{"10.0.0.2:2002", "10.0.0.1:2001"}));
-  // Another compatibility level neither sees nor is seen.
-  std::string other = this->service_->Body(
-      "/html/listarusuarios.php?NomeUsuario=Duda&prog=Velmora&Acao=Adicionar&versao=6.0.0"
-      "&p=2004&compatibilidade=3",
-      "10.0.0.4");
-  EXPECT_EQ(Candidates(other), Addresses{});
-  this->now_ += 1000;
-  EXPECT_EQ(this->List("Ana", "10.0.0.1", 2001, ""), (Addresses{"10.0.0.3:2003", "10.0.0.2:2002"}));
-  // The same name on another port of the same address is another waiting player.
-  EXPECT_EQ(this->List("Ana", "10.0.0.1", 2005, "Atualizar"),
-            (Addresses{"10.0.0.1:2001", "10.0.0.3:2003", "10.0.0.2:2002"}));
+    EXPECT_EQ(this->List("Ana", "10.0.0.1", 2001, "Adicionar"), Addresses{});
+    EXPECT_EQ(this->List("Bia", "10.0.0.2", 2002, "Adicionar"), Addresses{"10.0.0.1:2001"});
+    this->now_ += 1000;
+    EXPECT_EQ(this->List("Caio", "10.0.0.3", 2003, "Adicionar"), (Addresses{"10.0.0.2:2002", "10.0.0.1:2001"}));
+    // Another compatibility level neither sees nor is seen.
+    std::string other = this->service_->Body(
+        "/html/listarusuarios.php?NomeUsuario=Duda&prog=Velmora&Acao=Adicionar&versao=6.0.0"
+        "&p=2004&compatibilidade=3",
+        "10.0.0.4");
+    EXPECT_EQ(Candidates(other), Addresses{});
+    this->now_ += 1000;
+    EXPECT_EQ(this->List("Ana", "10.0.0.1", 2001, ""), (Addresses{"10.0.0.3:2003", "10.0.0.2:2002"}));
+    // The same name on another port of the same address is another waiting player.
+    EXPECT_EQ(this->List("Ana", "10.0.0.1", 2005, "Atualizar"),
+              (Addresses{"10.0.0.1:2001", "10.0.0.3:2003", "10.0.0.2:2002"}));
 }
 
 TYPED_TEST(StoreServiceTest, LeavingAndPairingTakePlayersOffTheList) {
-  this->List("Ana", "10.0.0.1", 2001, "Adicionar");
-  this->List("Bia", "10.0.0.2", 2002, "Adicionar");
-  this->List("Caio", "10.0.0.3", 2003, "Adicionar");
-  auto body = [&](const std::string& q, const std::string& from) {
-    return this->service_->Body("/html/listarusuarios.php?" + q, from);
-  };
-  // Leaving works only from the address the player registered from.
-  body("NomeUsuario=Bia&prog=Velmora&Acao=Deletar&versao=5.8.6", "10.0.0.9");
-  EXPECT_EQ(this->List("Eva", "10.0.0.5", 2005, "Adicionar"),
-            (Addresses{"10.0.0.3:2003", "10.0.0.2:2002", "10.0.0.1:2001"}));
-  body("NomeUsuario=Bia&prog=Velmora&Acao=Deletar&versao=5.8.6", "10.0.0.2");
-  EXPECT_EQ(this->List("Eva", "10.0.0.5", 2005), (Addresses{"10.0.0.3:2003", "10.0.0.1:2001"}));
-  // The accepting side reports the game with its opponent's name: both leave the list.
-  body("NomeUsuario=Ana&prog=Velmora&Acao=Deletar_Conectado&wPlayer=Caio", "10.0.0.1");
-  EXPECT_EQ(this->List("Eva", "10.0.0.5", 2005), Addresses{});
-  // The connecting side reports it without a name: only itself leaves.
-  this->List("Ana", "10.0.0.1", 2001, "Adicionar");
-  body("NomeUsuario=Eva&prog=Velmora&Acao=Deletar_Conectado&wPlayer=", "10.0.0.5");
-  EXPECT_EQ(this->List("Caio", "10.0.0.3", 2003, "Adicionar"), Addresses{"10.0.0.1:2001"});
+    this->List("Ana", "10.0.0.1", 2001, "Adicionar");
+    this->List("Bia", "10.0.0.2", 2002, "Adicionar");
+    this->List("Caio", "10.0.0.3", 2003, "Adicionar");
+    auto body = [&](const std::string& q, const std::string& from) {
+        return this->service_->Body("/html/listarusuarios.php?" + q, from);
+    };
+    // Leaving works only from the address the player registered from.
+    body("NomeUsuario=Bia&prog=Velmora&Acao=Deletar&versao=5.8.6", "10.0.0.9");
+    EXPECT_EQ(this->List("Eva", "10.0.0.5", 2005, "Adicionar"),
+              (Addresses{"10.0.0.3:2003", "10.0.0.2:2002", "10.0.0.1:2001"}));
+    body("NomeUsuario=Bia&prog=Velmora&Acao=Deletar&versao=5.8.6", "10.0.0.2");
+    EXPECT_EQ(this->List("Eva", "10.0.0.5", 2005), (Addresses{"10.0.0.3:2003", "10.0.0.1:2001"}));
+    // The accepting side reports the game with its opponent's name: both leave the list.
+    body("NomeUsuario=Ana&prog=Velmora&Acao=Deletar_Conectado&wPlayer=Caio", "10.0.0.1");
+    EXPECT_EQ(this->List("Eva", "10.0.0.5", 2005), Addresses{});
+    // The connecting side reports it without a name: only itself leaves.
+    this->List("Ana", "10.0.0.1", 2001, "Adicionar");
+    body("NomeUsuario=Eva&prog=Velmora&Acao=Deletar_Conectado&wPlayer=", "10.0.0.5");
+    EXPECT_EQ(this->List("Caio", "10.0.0.3", 2003, "Adicionar"), Addresses{"10.0.0.1:2001"});
 }
 
 TYPED_TEST(StoreServiceTest, WaitingPlayersExpireWhenTheyStopRefreshing) {
-  const std::int64_t expiry = TestConfig().ExpiryMs();
-  this->List("Ana", "10.0.0.1", 2001, "Adicionar");
-  this->List("Bia", "10.0.0.2", 2002, "Adicionar");
-  this->now_ += expiry - 1000;
-  this->List("Ana", "10.0.0.1", 2001);  // Ana refreshes, Bia does not
-  this->now_ += 2000;
-  EXPECT_EQ(this->List("Caio", "10.0.0.3", 2003, "Adicionar"), Addresses{"10.0.0.1:2001"});
-  this->now_ += expiry + 1;
-  EXPECT_EQ(this->List("Duda", "10.0.0.4", 2004, "Adicionar"), Addresses{});
-  // A refresh after expiry puts the player back, as a new registration.
-  this->List("Ana", "10.0.0.1", 2001);
-  EXPECT_EQ(this->List("Duda", "10.0.0.4", 2004), Addresses{"10.0.0.1:2001"});
+    const std::int64_t expiry = TestConfig().ExpiryMs();
+    this->List("Ana", "10.0.0.1", 2001, "Adicionar");
+    this->List("Bia", "10.0.0.2", 2002, "Adicionar");
+    this->now_ += expiry - 1000;
+    this->List("Ana", "10.0.0.1", 2001);  // Ana refreshes, Bia does not
+    this->now_ += 2000;
+    EXPECT_EQ(this->List("Caio", "10.0.0.3", 2003, "Adicionar"), Addresses{"10.0.0.1:2001"});
+    this->now_ += expiry + 1;
+    EXPECT_EQ(this->List("Duda", "10.0.0.4", 2004, "Adicionar"), Addresses{});
+    // A refresh after expiry puts the player back, as a new registration.
+    this->List("Ana", "10.0.0.1", 2001);
+    EXPECT_EQ(this->List("Duda", "10.0.0.4", 2004), Addresses{"10.0.0.1:2001"});
 }
 
 TYPED_TEST(StoreServiceTest, NeighboursBehindOneAddressGetTheAnnouncedLocalAddress) {
-  this->List("Ana", "10.0.0.1", 2001, "Adicionar", "&prt=192.168.0.5");
-  EXPECT_EQ(this->List("Bia", "10.0.0.1", 2002, "Adicionar"), Addresses{"192.168.0.5:2001"});
-  EXPECT_EQ(this->List("Caio", "10.0.0.3", 2003, "Adicionar"),
-            (Addresses{"10.0.0.1:2002", "10.0.0.1:2001"}));
+    this->List("Ana", "10.0.0.1", 2001, "Adicionar", "&prt=192.168.0.5");
+    EXPECT_EQ(this->List("Bia", "10.0.0.1", 2002, "Adicionar"), Addresses{"192.168.0.5:2001"});
+    EXPECT_EQ(this->List("Caio", "10.0.0.3", 2003, "Adicionar"), (Addresses{"10.0.0.1:2002", "10.0.0.1:2001"}));
 }
 
 TYPED_TEST(StoreServiceTest, AFullListAsksNewcomersToTryAgain) {
-  Config config = TestConfig();
-  config.maxWaiting = 2;
-  this->Start(config);
-  this->List("Ana", "10.0.0.1", 2001, "Adicionar");
-  this->List("Bia", "10.0.0.2", 2002, "Adicionar");
-  EXPECT_EQ(this->service_->Body(ListQuery("Caio", "Adicionar", 2003), "10.0.0.3"),
-            "Tentar Novamente");
-  EXPECT_EQ(this->List("Ana", "10.0.0.1", 2001, "Atualizar"), Addresses{"10.0.0.2:2002"});
-  // Room comes back when a player leaves.
-  this->service_->Body("/html/listarusuarios.php?NomeUsuario=Bia&prog=Velmora&Acao=Deletar",
-                       "10.0.0.2");
-  EXPECT_EQ(this->List("Caio", "10.0.0.3", 2003, "Adicionar"), Addresses{"10.0.0.1:2001"});
+    Config config = TestConfig();
+    config.maxWaiting = 2;
+    this->Start(config);
+    this->List("Ana", "10.0.0.1", 2001, "Adicionar");
+    this->List("Bia", "10.0.0.2", 2002, "Adicionar");
+    EXPECT_EQ(this->service_->Body(ListQuery("Caio", "Adicionar", 2003), "10.0.0.3"), "Tentar Novamente");
+    EXPECT_EQ(this->List("Ana", "10.0.0.1", 2001, "Atualizar"), Addresses{"10.0.0.2:2002"});
+    // Room comes back when a player leaves.
+    this->service_->Body("/html/listarusuarios.php?NomeUsuario=Bia&prog=Velmora&Acao=Deletar", "10.0.0.2");
+    EXPECT_EQ(this->List("Caio", "10.0.0.3", 2003, "Adicionar"), Addresses{"10.0.0.1:2001"});
 }
 
 // ---------------------------------------------------------------------------------------------
 
 class ServiceTest : public ::testing::Test {
- protected:
-  std::unique_ptr<ServiceHarness> Start(Config config) {
-    return std::make_unique<ServiceHarness>(std::move(config), MakeMemoryStore(), &now_);
-  }
-  std::atomic<std::int64_t> now_{kStart};
+protected:
+    std::unique_ptr<ServiceHarness> Start(Config config) {
+        return std::make_unique<ServiceHarness>(std::move(config), MakeMemoryStore(), &now_);
+    }
+    std::atomic<std::int64_t> now_{kStart};
 };
 
 TEST_F(ServiceTest, GreetingEchoesTheIdentityAndCarriesTheConfiguredNotice) {
-  Config config = TestConfig();
-  config.notice = "Manutenção às 22h;Volte logo";
-  config.noticeBlocking = true;
-  config.suggestedPort = 2100;
-  config.newestVersion = "5.9.0";
-  auto service = Start(config);
-  // A fully percent-encoded name comes back as the player typed it.
-  std::string body = service->Body(
-      "/html/listarusuarios.php?NomeUsuario=Ana%20%26%3D%23%2B%25%C3%A9&prog=Velmora"
-      "&Acao=ValidarX&versao=5.8.6&compatibilidade=2");
-  EXPECT_EQ(ExtractField(body, "**", 1), "Ana &=#+%\xC3\xA9");
-  EXPECT_EQ(ExtractField(body, "**", 2), "Notificame:");
-  EXPECT_EQ(ExtractField(body, "**", 3), config.notice);
-  EXPECT_EQ(ExtractField(body, "**", 4), "False");
-  EXPECT_EQ(ExtractField(body, "**", 5), "Porta:2100");
-  EXPECT_EQ(ExtractField(body, "**", 7), "v5.9.0");
+    Config config = TestConfig();
+    config.notice = "Manutenção às 22h;Volte logo";
+    config.noticeBlocking = true;
+    config.suggestedPort = 2100;
+    config.newestVersion = "5.9.0";
+    auto service = Start(config);
+    // A fully percent-encoded name comes back as the player typed it.
+    std::string body = service->Body(
+        "/html/listarusuarios.php?NomeUsuario=Ana%20%26%3D%23%2B%25%C3%A9&prog=Velmora"
+        "&Acao=ValidarX&versao=5.8.6&compatibilidade=2");
+    EXPECT_EQ(ExtractField(body, "**", 1), "Ana &=#+%\xC3\xA9");
+    EXPECT_EQ(ExtractField(body, "**", 2), "Notificame:");
+    EXPECT_EQ(ExtractField(body, "**", 3), config.notice);
+    EXPECT_EQ(ExtractField(body, "**", 4), "False");
+    EXPECT_EQ(ExtractField(body, "**", 5), "Porta:2100");
+    EXPECT_EQ(ExtractField(body, "**", 7), "v5.9.0");
 
-  auto plain = Start(TestConfig());
-  body = plain->Body("/html/listarusuarios.php?NomeUsuario=Bia&prog=Velmora&Acao=ValidarX"
-                     "&versao=5.8.6&compatibilidade=2");
-  EXPECT_EQ(body, "Bia********Porta:2001****v5.8.6");
+    auto plain = Start(TestConfig());
+    body = plain->Body(
+        "/html/listarusuarios.php?NomeUsuario=Bia&prog=Velmora&Acao=ValidarX"
+        "&versao=5.8.6&compatibilidade=2");
+    EXPECT_EQ(body, "Bia********Porta:2001****v5.8.6");
 }
 
 TEST_F(ServiceTest, BadRequestsGetErrorAnswersAndTheServiceCarriesOn) {
-  auto service = Start(TestConfig());
-  const std::string path = "/html/listarusuarios.php";
-  struct Case {
-    std::string target;
-    int status;
-    std::string body;
-  };
+    auto service = Start(TestConfig());
+    const std::string path = "/html/listarusuarios.php";
+    struct Case {
+        std::string target;
+        int status;
+        std::string body;
+    };
+    // clang-format off
   const Case cases[] = {
       {path + "?NomeUsuario=Ana&prog=Velmora&Acao=ValidarX", 200, "Faltam dadosXX"},
       {path + "?NomeUsuario=A%00a&prog=Velmora&Acao=ValidarX&versao=5.8.6&compatibilidade=2",
@@ -192,164 +190,153 @@ TEST_F(ServiceTest, BadRequestsGetErrorAnswersAndTheServiceCarriesOn) {
       {path + "?%zz=%%", 200, "Faltam dados"},
       {"/html/outro.php?getip=getip", 404, ""},
   };
-  for (const auto& c : cases) {
-    HttpReply r = service->Get(c.target);
-    EXPECT_EQ(r.status, c.status) << c.target;
-    if (!c.body.empty()) {
-      EXPECT_EQ(r.body, c.body) << c.target;
+    // clang-format on
+    for (const auto& c : cases) {
+        HttpReply r = service->Get(c.target);
+        EXPECT_EQ(r.status, c.status) << c.target;
+        if (!c.body.empty()) {
+            EXPECT_EQ(r.body, c.body) << c.target;
+        }
     }
-  }
-  std::string post = test::RawExchange(
-      service->service().Port(),
-      "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc");
-  EXPECT_EQ(post.rfind("HTTP/1.1 405", 0), 0u) << post;
-  EXPECT_EQ(service->Body(path + "?getip=getip"), "I_P##127.0.0.1");
+    std::string post =
+        test::RawExchange(service->service().Port(),
+                          "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc");
+    EXPECT_EQ(post.rfind("HTTP/1.1 405", 0), 0u) << post;
+    EXPECT_EQ(service->Body(path + "?getip=getip"), "I_P##127.0.0.1");
 }
 
 TEST_F(ServiceTest, ForwardedAddressIsBelievedOnlyFromATrustedProxy) {
-  auto service = Start(TestConfig());
-  const std::string getip = "/html/listarusuarios.php?getip=getip";
-  EXPECT_EQ(service->Body(getip), "I_P##127.0.0.1");
-  EXPECT_EQ(HttpGet(service->service().Port(), getip, "X-Real-IP: 203.0.113.9\r\n").body,
-            "I_P##203.0.113.9");
-  EXPECT_EQ(HttpGet(service->service().Port(), getip,
-                    "X-Forwarded-For: 203.0.113.7, 198.51.100.2\r\n")
-                .body,
-            "I_P##198.51.100.2");
-  EXPECT_EQ(HttpGet(service->service().Port(), getip, "X-Real-IP: ::ffff:198.51.100.3\r\n").body,
-            "I_P##198.51.100.3");
-  EXPECT_EQ(HttpGet(service->service().Port(), getip, "X-Real-IP: not-an-address\r\n").body,
-            "I_P##127.0.0.1");
+    auto service = Start(TestConfig());
+    const std::string getip = "/html/listarusuarios.php?getip=getip";
+    EXPECT_EQ(service->Body(getip), "I_P##127.0.0.1");
+    EXPECT_EQ(HttpGet(service->service().Port(), getip, "X-Real-IP: 203.0.113.9\r\n").body, "I_P##203.0.113.9");
+    EXPECT_EQ(HttpGet(service->service().Port(), getip, "X-Forwarded-For: 203.0.113.7, 198.51.100.2\r\n").body,
+              "I_P##198.51.100.2");
+    EXPECT_EQ(HttpGet(service->service().Port(), getip, "X-Real-IP: ::ffff:198.51.100.3\r\n").body,
+              "I_P##198.51.100.3");
+    EXPECT_EQ(HttpGet(service->service().Port(), getip, "X-Real-IP: not-an-address\r\n").body, "I_P##127.0.0.1");
 
-  Config untrusting = TestConfig();
-  untrusting.trustedProxies.clear();
-  auto direct = Start(untrusting);
-  EXPECT_EQ(HttpGet(direct->service().Port(), getip, "X-Real-IP: 203.0.113.9\r\n").body,
-            "I_P##127.0.0.1");
+    Config untrusting = TestConfig();
+    untrusting.trustedProxies.clear();
+    auto direct = Start(untrusting);
+    EXPECT_EQ(HttpGet(direct->service().Port(), getip, "X-Real-IP: 203.0.113.9\r\n").body, "I_P##127.0.0.1");
 }
 
 TEST_F(ServiceTest, AFloodingAddressIsAskedToTryAgain) {
-  Config config = TestConfig();
-  config.rateLimit = 1;
-  config.rateBurst = 3;
-  auto service = Start(config);
-  const std::string query = ListQuery("Ana", "Adicionar", 2001);
-  for (int i = 0; i < 3; ++i) EXPECT_NE(service->Body(query, "10.0.0.1"), "Tentar Novamente");
-  EXPECT_EQ(service->Body(query, "10.0.0.1"), "Tentar Novamente");
-  EXPECT_NE(service->Body(query, "10.0.0.2"), "Tentar Novamente");  // others are not slowed
-  now_ += 1000;
-  EXPECT_NE(service->Body(query, "10.0.0.1"), "Tentar Novamente");
-  EXPECT_EQ(service->Body(query, "10.0.0.1"), "Tentar Novamente");
+    Config config = TestConfig();
+    config.rateLimit = 1;
+    config.rateBurst = 3;
+    auto service = Start(config);
+    const std::string query = ListQuery("Ana", "Adicionar", 2001);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(service->Body(query, "10.0.0.1"), "Tentar Novamente");
+    EXPECT_EQ(service->Body(query, "10.0.0.1"), "Tentar Novamente");
+    EXPECT_NE(service->Body(query, "10.0.0.2"), "Tentar Novamente");  // others are not slowed
+    now_ += 1000;
+    EXPECT_NE(service->Body(query, "10.0.0.1"), "Tentar Novamente");
+    EXPECT_EQ(service->Body(query, "10.0.0.1"), "Tentar Novamente");
 }
 
 TEST_F(ServiceTest, ConnectionsArePerAddressLimitedIdleClosedAndHeadsCapped) {
-  Config config = TestConfig();
-  config.perAddressConnections = 2;
-  config.idleTimeoutSeconds = 2;
-  auto service = Start(config);
-  const int port = service->service().Port();
-  const std::string getip = "GET /html/listarusuarios.php?getip=getip HTTP/1.1\r\nHost: x\r\n\r\n";
+    Config config = TestConfig();
+    config.perAddressConnections = 2;
+    config.idleTimeoutSeconds = 2;
+    auto service = Start(config);
+    const int port = service->service().Port();
+    const std::string getip = "GET /html/listarusuarios.php?getip=getip HTTP/1.1\r\nHost: x\r\n\r\n";
 
-  // Two kept-alive connections, each answered once, fill this address's share.
-  test::Socket first(port), second(port);
-  for (auto* s : {&first, &second}) {
-    ASSERT_TRUE(s->SendAll(getip));
-    EXPECT_NE(s->ReceiveUntil("I_P##127.0.0.1").find("I_P##127.0.0.1"), std::string::npos);
-  }
-  EXPECT_EQ(HttpGet(port, "/html/listarusuarios.php?getip=getip").status, 0);
-  // Idle connections are closed by the service, which frees the share.
-  EXPECT_TRUE(first.ClosedByPeer(15000));
-  EXPECT_TRUE(second.ClosedByPeer(15000));
-  // (The service counts a connection out just after closing it, so allow it a moment.)
-  std::string answer;
-  for (int i = 0; i < 100 && answer.empty(); ++i) {
-    answer = HttpGet(port, "/html/listarusuarios.php?getip=getip").body;
-    if (answer.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_EQ(answer, "I_P##127.0.0.1");
+    // Two kept-alive connections, each answered once, fill this address's share.
+    test::Socket first(port), second(port);
+    for (auto* s : {&first, &second}) {
+        ASSERT_TRUE(s->SendAll(getip));
+        EXPECT_NE(s->ReceiveUntil("I_P##127.0.0.1").find("I_P##127.0.0.1"), std::string::npos);
+    }
+    EXPECT_EQ(HttpGet(port, "/html/listarusuarios.php?getip=getip").status, 0);
+    // Idle connections are closed by the service, which frees the share.
+    EXPECT_TRUE(first.ClosedByPeer(15000));
+    EXPECT_TRUE(second.ClosedByPeer(15000));
+    // (The service counts a connection out just after closing it, so allow it a moment.)
+    std::string answer;
+    for (int i = 0; i < 100 && answer.empty(); ++i) {
+        answer = HttpGet(port, "/html/listarusuarios.php?getip=getip").body;
+        if (answer.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(answer, "I_P##127.0.0.1");
 
-  // A request head beyond the cap is refused without an answer to the query.
-  HttpReply big = HttpGet(port, "/html/listarusuarios.php?getip=getip",
-                          "X-Padding: " + std::string(20000, 'a') + "\r\n");
-  EXPECT_NE(big.status, 200);
-  std::string endless = test::RawExchange(
-      port, "GET /html/listarusuarios.php?getip=getip HTTP/1.1\r\nX-Long: " +
-                std::string(64 * 1024, 'b'));
-  EXPECT_EQ(endless.find("I_P##"), std::string::npos);
-  EXPECT_EQ(HttpGet(port, "/html/listarusuarios.php?getip=getip").body, "I_P##127.0.0.1");
+    // A request head beyond the cap is refused without an answer to the query.
+    HttpReply big =
+        HttpGet(port, "/html/listarusuarios.php?getip=getip", "X-Padding: " + std::string(20000, 'a') + "\r\n");
+    EXPECT_NE(big.status, 200);
+    std::string endless = test::RawExchange(
+        port, "GET /html/listarusuarios.php?getip=getip HTTP/1.1\r\nX-Long: " + std::string(64 * 1024, 'b'));
+    EXPECT_EQ(endless.find("I_P##"), std::string::npos);
+    EXPECT_EQ(HttpGet(port, "/html/listarusuarios.php?getip=getip").body, "I_P##127.0.0.1");
 }
 
 TEST(RedisServiceTest, TwoInstancesOnOneRedisShareOneList) {
-  std::string why;
-  test::RedisServer* redis = test::SharedRedis(&why);
-  if (!redis) GTEST_SKIP() << "Redis tests skipped: " << why;
-  std::atomic<std::int64_t> now{kStart};
-  const std::string prefix = UniquePrefix();
-  ServiceHarness one(TestConfig(), MakeRedisStore({"127.0.0.1", redis->port(), prefix, 2000}),
-                     &now);
-  ServiceHarness two(TestConfig(), MakeRedisStore({"127.0.0.1", redis->port(), prefix, 2000}),
-                     &now);
-  EXPECT_EQ(Candidates(one.Body(ListQuery("Ana", "Adicionar", 2001), "10.0.0.1")), Addresses{});
-  EXPECT_EQ(Candidates(two.Body(ListQuery("Bia", "Adicionar", 2002), "10.0.0.2")),
-            Addresses{"10.0.0.1:2001"});
-  EXPECT_EQ(Candidates(one.Body(ListQuery("Ana", "", 2001), "10.0.0.1")),
-            Addresses{"10.0.0.2:2002"});
-  two.Body("/html/listarusuarios.php?NomeUsuario=Bia&prog=Velmora&Acao=Deletar_Conectado"
-           "&wPlayer=Ana",
-           "10.0.0.2");
-  EXPECT_EQ(Candidates(one.Body(ListQuery("Caio", "Adicionar", 2003), "10.0.0.3")), Addresses{});
+    std::string why;
+    test::RedisServer* redis = test::SharedRedis(&why);
+    if (!redis) GTEST_SKIP() << "Redis tests skipped: " << why;
+    std::atomic<std::int64_t> now{kStart};
+    const std::string prefix = UniquePrefix();
+    ServiceHarness one(TestConfig(), MakeRedisStore({"127.0.0.1", redis->port(), prefix, 2000}), &now);
+    ServiceHarness two(TestConfig(), MakeRedisStore({"127.0.0.1", redis->port(), prefix, 2000}), &now);
+    EXPECT_EQ(Candidates(one.Body(ListQuery("Ana", "Adicionar", 2001), "10.0.0.1")), Addresses{});
+    EXPECT_EQ(Candidates(two.Body(ListQuery("Bia", "Adicionar", 2002), "10.0.0.2")), Addresses{"10.0.0.1:2001"});
+    EXPECT_EQ(Candidates(one.Body(ListQuery("Ana", "", 2001), "10.0.0.1")), Addresses{"10.0.0.2:2002"});
+    two.Body(
+        "/html/listarusuarios.php?NomeUsuario=Bia&prog=Velmora&Acao=Deletar_Conectado"
+        "&wPlayer=Ana",
+        "10.0.0.2");
+    EXPECT_EQ(Candidates(one.Body(ListQuery("Caio", "Adicionar", 2003), "10.0.0.3")), Addresses{});
 }
 
 TEST(RedisServiceTest, AnUnreachableRedisAsksPlayersToTryAgain) {
-  std::string why;
-  auto redis = test::RedisServer::Start(&why);
-  if (!redis) GTEST_SKIP() << "Redis tests skipped: " << why;
-  std::atomic<std::int64_t> now{kStart};
-  ServiceHarness service(TestConfig(), MakeRedisStore({"127.0.0.1", redis->port(), "v:", 500}),
-                         &now);
-  const std::string query = ListQuery("Ana", "Adicionar", 2001);
-  EXPECT_EQ(Candidates(service.Body(query, "10.0.0.1")), Addresses{});
-  redis->Kill();
-  EXPECT_EQ(service.Body(query, "10.0.0.1"), "Tentar Novamente");
-  EXPECT_EQ(service.Body("/html/listarusuarios.php?getip=getip", "10.0.0.1"), "I_P##10.0.0.1");
+    std::string why;
+    auto redis = test::RedisServer::Start(&why);
+    if (!redis) GTEST_SKIP() << "Redis tests skipped: " << why;
+    std::atomic<std::int64_t> now{kStart};
+    ServiceHarness service(TestConfig(), MakeRedisStore({"127.0.0.1", redis->port(), "v:", 500}), &now);
+    const std::string query = ListQuery("Ana", "Adicionar", 2001);
+    EXPECT_EQ(Candidates(service.Body(query, "10.0.0.1")), Addresses{});
+    redis->Kill();
+    EXPECT_EQ(service.Body(query, "10.0.0.1"), "Tentar Novamente");
+    EXPECT_EQ(service.Body("/html/listarusuarios.php?getip=getip", "10.0.0.1"), "I_P##10.0.0.1");
 }
 
 TEST(ConfigTest, ReadsTheFileThenTheCommandLine) {
-  std::string path = ::testing::TempDir() + "velmora-matchmaker-test.conf";
-  {
-    std::ofstream file(path);
-    file << "# settings\nport = 9000\nstore = redis\nnotice = Oi;tudo bem\n"
-            "trusted-proxy = 10.0.0.1, ::1\n";
-  }
-  std::string config = "--config=" + path;
-  const char* argv[] = {"velmora-matchmaker", config.c_str(), "--port", "9100",
-                        "--notice-blocking", "--rate-limit=0"};
-  Config c;
-  bool help = false;
-  std::string error;
-  ASSERT_TRUE(ParseConfig(6, const_cast<char**>(argv), &c, &help, &error)) << error;
-  EXPECT_EQ(c.port, 9100);
-  EXPECT_EQ(c.store, StoreKind::Redis);
-  EXPECT_EQ(c.notice, "Oi;tudo bem");
-  EXPECT_TRUE(c.noticeBlocking);
-  EXPECT_EQ(c.rateLimit, 0);
-  EXPECT_EQ(c.trustedProxies, (std::vector<std::string>{"10.0.0.1", "::1"}));
+    std::string path = ::testing::TempDir() + "velmora-matchmaker-test.conf";
+    {
+        std::ofstream file(path);
+        file << "# settings\nport = 9000\nstore = redis\nnotice = Oi;tudo bem\n"
+                "trusted-proxy = 10.0.0.1, ::1\n";
+    }
+    std::string config = "--config=" + path;
+    const char* argv[] = {"velmora-matchmaker", config.c_str(),  "--port", "9100",
+                          "--notice-blocking",  "--rate-limit=0"};
+    Config c;
+    bool help = false;
+    std::string error;
+    ASSERT_TRUE(ParseConfig(6, const_cast<char**>(argv), &c, &help, &error)) << error;
+    EXPECT_EQ(c.port, 9100);
+    EXPECT_EQ(c.store, StoreKind::Redis);
+    EXPECT_EQ(c.notice, "Oi;tudo bem");
+    EXPECT_TRUE(c.noticeBlocking);
+    EXPECT_EQ(c.rateLimit, 0);
+    EXPECT_EQ(c.trustedProxies, (std::vector<std::string>{"10.0.0.1", "::1"}));
 
-  for (std::vector<const char*> bad : std::vector<std::vector<const char*>>{
-           {"x", "--port", "70000"},
-           {"x", "--listen", "localhost"},
-           {"x", "--store", "disk"},
-           {"x", "--frobnicate", "1"},
-           {"x", "--notice", "a**b"},
-           {"x", "--port"}}) {
-    Config d;
-    EXPECT_FALSE(ParseConfig(static_cast<int>(bad.size()), const_cast<char**>(bad.data()), &d,
-                             &help, &error))
-        << bad[1];
-  }
-  const char* helpArgs[] = {"x", "--help"};
-  ASSERT_TRUE(ParseConfig(2, const_cast<char**>(helpArgs), &c, &help, &error));
-  EXPECT_TRUE(help);
+    for (std::vector<const char*> bad : std::vector<std::vector<const char*>>{{"x", "--port", "70000"},
+                                                                              {"x", "--listen", "localhost"},
+                                                                              {"x", "--store", "disk"},
+                                                                              {"x", "--frobnicate", "1"},
+                                                                              {"x", "--notice", "a**b"},
+                                                                              {"x", "--port"}}) {
+        Config d;
+        EXPECT_FALSE(ParseConfig(static_cast<int>(bad.size()), const_cast<char**>(bad.data()), &d, &help, &error))
+            << bad[1];
+    }
+    const char* helpArgs[] = {"x", "--help"};
+    ASSERT_TRUE(ParseConfig(2, const_cast<char**>(helpArgs), &c, &help, &error));
+    EXPECT_TRUE(help);
 }
 
 }  // namespace

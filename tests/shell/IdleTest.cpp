@@ -47,12 +47,12 @@ TEST_F(ShellTest, BeforeTheFirstGameTheFocusedNameFieldRestsAndNoTimerRuns) {
         rest.Rest();
         restedFlashTime = QGuiApplication::styleHints()->cursorFlashTime() == 0;
         // Views that lay themselves out again once do so; nothing keeps running.
-        QTest::qWaitFor([] { return WindowTimers().isEmpty(); });
+        (void)QTest::qWaitFor([] { return WindowTimers().isEmpty(); });
         resting = WindowTimers();
         restingPicture = d->nameEdit->grab().toImage();
         // A key typed in the field brings the blinking back.
         QTest::keyClick(d->nameEdit, Qt::Key_End);
-        QTest::qWaitFor([&] { return WindowTimers() == blinking; });
+        (void)QTest::qWaitFor([&] { return WindowTimers() == blinking; });
         wokenByKey = WindowTimers();
         d->OfferCancel(true);
         d->Leave();
@@ -88,7 +88,7 @@ TEST_F(ShellTest, AfterAGameEndedNoTimerRunsWhileThePlayerIsToMove) {
     // The turn marker's first tick sees nobody thinking and stops.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->scoreboard->turnTimer->isActive(); }));
     rest.Rest();
-    QTest::qWaitFor([] { return WindowTimers().isEmpty(); });
+    (void)QTest::qWaitFor([] { return WindowTimers().isEmpty(); });
     EXPECT_EQ(WindowTimers(), QStringList{});
 }
 
