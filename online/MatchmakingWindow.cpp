@@ -485,11 +485,13 @@ void MatchmakingWindow::OnCloseTick() {
 }
 
 void MatchmakingWindow::Cancel() {
-    if (finished_ || !cancelButton->isEnabled()) return;
+    if (finished_ || cancelRequested_ || !cancelButton->isEnabled()) return;
+    // Set before the window repaints: a second click that arrives meanwhile does nothing, so the
+    // list is left once.
+    cancelRequested_ = true;
     Status(QStringLiteral("Cancelando"));
     QCoreApplication::processEvents();
     listAction_ = QLatin1String(mm::kActionLeave);
-    cancelRequested_ = true;
     closeTick_->start();
     watchdog_->stop();
     safetyClose_->start(Scaled(8000));

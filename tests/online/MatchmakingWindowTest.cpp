@@ -449,6 +449,22 @@ TEST_F(MatchmakingWindowTest, CancelDuringTheSearchLeavesTheListOnceAndKeepsItsS
     EXPECT_FALSE(host.requested);
 }
 
+TEST_F(MatchmakingWindowTest, ASecondCancelClickWhileTheFirstRunsLeavesTheListOnce) {
+    service.Script("Ana**");
+    service.Script("me**!!me");
+    auto w = MakeWindow();
+    bool clicked = false;
+    EXPECT_FALSE(Run(*w, [&](MatchmakingWindow& w) {
+        if (clicked || !host.listener.IsOpen()) return;
+        clicked = true;
+        // The second click comes in while the first one lets the window repaint.
+        QTimer::singleShot(0, &w, [&w] { w.cancelButton->click(); });
+        w.cancelButton->click();
+    }));
+    EXPECT_EQ(Count("Deletar"), 1);
+    EXPECT_EQ(S(w->statusLabel->text()), "Cancelando");
+}
+
 TEST_F(MatchmakingWindowTest, WaitingInTheTrayWithoutANotificationAreaKeepsTheWindow) {
     service.Script("Ana**");
     service.Script("me**!!me");
