@@ -329,6 +329,8 @@ MatchmakingWindow::Outcome MatchmakingWindow::ListCycle() {
         closeTick_->start();
         QCoreApplication::processEvents();
         Status(QStringLiteral("Verificando lista..."));
+        // A cancel handled while the window repainted has left the list already.
+        if (Stopping()) return Outcome::Stopped;
         const MatchmakingResult result =
             client_.FetchList(options_.nick, listAction_, AnnouncedAddress(), host_.Listener().ListeningPort());
         if (host_.Connection() != ConnectionState::None) return Outcome::Connected;

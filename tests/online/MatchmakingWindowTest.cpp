@@ -443,7 +443,7 @@ TEST_F(MatchmakingWindowTest, CancelDuringTheSearchLeavesTheListOnceAndKeepsItsS
     service.Script("me**!!me");
     auto w = MakeWindow();
     EXPECT_FALSE(Run(*w, [&](MatchmakingWindow& w) { ClickWhen(w, host.listener.IsOpen()); }));
-    EXPECT_EQ(Count("Deletar"), 1);
+    EXPECT_EQ(Count("Deletar"), 1) << service.Targets().join("\n").toStdString();
     EXPECT_EQ(S(w->statusLabel->text()), "Cancelando");
     EXPECT_FALSE(host.listener.IsOpen());
     EXPECT_FALSE(host.requested);
@@ -461,7 +461,7 @@ TEST_F(MatchmakingWindowTest, ASecondCancelClickWhileTheFirstRunsLeavesTheListOn
         QTimer::singleShot(0, &w, [&w] { w.cancelButton->click(); });
         w.cancelButton->click();
     }));
-    EXPECT_EQ(Count("Deletar"), 1);
+    EXPECT_EQ(Count("Deletar"), 1) << service.Targets().join("\n").toStdString();
     EXPECT_EQ(S(w->statusLabel->text()), "Cancelando");
 }
 
