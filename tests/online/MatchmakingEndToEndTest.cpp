@@ -21,32 +21,11 @@ namespace {
 
 bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, kWaitMs); }
 
-quint16 FreePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
-bool StartViaMatchmaking(Player& p, const QString& nick) {
-    NewGameChoice choice;
-    choice.mode = GameMode::Matchmaking;
-    choice.matchmakingNick = nick;
-    p.Session().StartGame(choice, [] {});
-    return p.State().OnlineActive;
-}
-
 class MatchmakingEndToEnd : public OnlineTest {};
-
-// The player's matchmaking window while it is shown.
-MatchmakingWindow* ShownWindow(Player& p) {
-    for (QDialog* dialog : p.Window().findChildren<QDialog*>())
-        if (auto* window = dynamic_cast<MatchmakingWindow*>(dialog); window && window->isVisible()) return window;
-    return nullptr;
-}
 
 // The player's window waits on the list (its registration was answered).
 bool WaitingOnTheList(Player& p) {
-    const MatchmakingWindow* window = ShownWindow(p);
+    const MatchmakingWindow* window = p.ShownMatchmakingWindow();
     return window && window->statusLabel->text().startsWith("Os usuários que estão on-line já estão jogando");
 }
 
@@ -55,7 +34,7 @@ TEST_F(MatchmakingEndToEnd, TwoWindowsPairThroughTheServiceAndPlayAMove) {
     ASSERT_TRUE(service.Ready(kWaitMs)) << VELMORA_MATCHMAKER_PATH << "\n" << service.Output().toStdString();
     // Both windows share one settings store, as two copies of the program run by one user do:
     // the first listens on this port, the second finds it taken and listens on another one.
-    WriteSetting(keys::LocalPortKey, QString::number(FreePort()));
+    WriteSetting(keys::LocalPortKey, QString::number(FreeLoopbackPort()));
 
     ProgramOptions options;
     options.matchmakingServer = service.Address();
@@ -75,7 +54,7 @@ TEST_F(MatchmakingEndToEnd, TwoWindowsPairThroughTheServiceAndPlayAMove) {
     QObject::connect(&starter, &QTimer::timeout, [&] {
         if (guestStarted || !WaitingOnTheList(*host)) return;
         guestStarted = true;
-        guestPlaying = StartViaMatchmaking(*guest, "Bia");
+        guestPlaying = guest->StartViaMatchmaking("Bia");
     });
     // A pairing that does not come about cancels both searches, so the test fails instead of
     // waiting for ever.
@@ -83,11 +62,11 @@ TEST_F(MatchmakingEndToEnd, TwoWindowsPairThroughTheServiceAndPlayAMove) {
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, [&] {
         for (Player* p : {guest.get(), host.get()})
-            if (MatchmakingWindow* window = ShownWindow(*p)) window->cancelButton->click();
+            if (MatchmakingWindow* window = p->ShownMatchmakingWindow()) window->cancelButton->click();
     });
     deadline.start(kWaitMs);
     starter.start();
-    const bool hostPlaying = StartViaMatchmaking(*host, "Ana");
+    const bool hostPlaying = host->StartViaMatchmaking("Ana");
     starter.stop();
     deadline.stop();
     ASSERT_TRUE(guestStarted);

@@ -23,27 +23,6 @@ namespace {
 
 bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, kWaitMs); }
 
-quint16 FreePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
-// The matchmaking window a player shows, if any.
-MatchmakingWindow* OpenWindow(Player& p) {
-    for (QDialog* d : p.window->findChildren<QDialog*>())
-        if (auto* w = dynamic_cast<MatchmakingWindow*>(d); w && w->isVisible()) return w;
-    return nullptr;
-}
-
-bool StartViaMatchmaking(Player& p, const QString& nick) {
-    NewGameChoice choice;
-    choice.mode = GameMode::Matchmaking;
-    choice.matchmakingNick = nick;
-    p.Session().StartGame(choice, [] {});
-    return p.State().OnlineActive;
-}
-
 // Runs step every few milliseconds, also inside the windows' own waits.
 class Stepper {
 public:
@@ -81,7 +60,7 @@ TEST_F(MatchmakingRelay, TheServicesProbeIsAnsweredAndNeverTakenForAnOpponent) {
     ConnectionState claimed = ConnectionState::None;
     qsizetype queriesAfterAnswer = 0;
     Stepper step([&] {
-        MatchmakingWindow* w = OpenWindow(*host);
+        MatchmakingWindow* w = host->ShownMatchmakingWindow();
         if (!w) return;
         if (!w->statusShown) w->statusShown = [&](const QString& t) { statuses << t; };
         switch (stage) {
@@ -106,7 +85,7 @@ TEST_F(MatchmakingRelay, TheServicesProbeIsAnsweredAndNeverTakenForAnOpponent) {
         case Done: return;
         }
     });
-    EXPECT_FALSE(StartViaMatchmaking(*host, "Ana"));
+    EXPECT_FALSE(host->StartViaMatchmaking("Ana"));
     ASSERT_EQ(stage, Done);
     EXPECT_EQ(answer, "To na espera");
     EXPECT_EQ(claimed, ConnectionState::None);
@@ -117,7 +96,7 @@ TEST_F(MatchmakingRelay, TheServicesProbeIsAnsweredAndNeverTakenForAnOpponent) {
 
 TEST_F(MatchmakingRelay, TwoWindowsNobodyCanReachPlayThroughTheRelay) {
     // The service with the reachability check for clients that announce it and the relay on.
-    const quint16 relayPort = FreePort();
+    const quint16 relayPort = FreeLoopbackPort();
     MatchmakerProcess service(
         {"--rate-limit", "0", "--relay-port", QString::number(relayPort), "--probe", "announced", "--log", ""});
     ASSERT_TRUE(service.Ready(kWaitMs)) << service.Output().toStdString();
@@ -136,9 +115,9 @@ TEST_F(MatchmakingRelay, TwoWindowsNobodyCanReachPlayThroughTheRelay) {
     // Each window listens on its own port but only on 127.0.0.2, where nobody connects: the
     // service's probe of 127.0.0.1 and the other player's attempts are refused, as a home router
     // would drop them.
-    const quint16 hostPort = FreePort();
-    quint16 guestPort = FreePort();
-    while (guestPort == hostPort) guestPort = FreePort();
+    const quint16 hostPort = FreeLoopbackPort();
+    quint16 guestPort = FreeLoopbackPort();
+    while (guestPort == hostPort) guestPort = FreeLoopbackPort();
     host->Online().matchmakingPort = hostPort;
     guest->Online().matchmakingPort = guestPort;
     for (Player* p : {host.get(), guest.get()}) p->Online().Primary().SetListenAddress(QHostAddress("127.0.0.2"));
@@ -155,17 +134,17 @@ TEST_F(MatchmakingRelay, TwoWindowsNobodyCanReachPlayThroughTheRelay) {
     // Two timers: a timer does not fire again while its own handler runs, and the starter's runs
     // the guest's whole search.
     Stepper recorder([&] {
-        if (MatchmakingWindow* w = OpenWindow(*host); w && !w->statusShown)
+        if (MatchmakingWindow* w = host->ShownMatchmakingWindow(); w && !w->statusShown)
             w->statusShown = [&](const QString& t) { hostStatuses << t; };
-        if (MatchmakingWindow* w = OpenWindow(*guest); w && !w->statusShown)
+        if (MatchmakingWindow* w = guest->ShownMatchmakingWindow(); w && !w->statusShown)
             w->statusShown = [&](const QString& t) { guestStatuses << t; };
     });
     Stepper starter([&] {
         if (guestStarted || !hostStatuses.join('|').contains("Aguardando o outro jogador")) return;
         guestStarted = true;
-        guestPlaying = StartViaMatchmaking(*guest, "Bia");
+        guestPlaying = guest->StartViaMatchmaking("Bia");
     });
-    ASSERT_TRUE(StartViaMatchmaking(*host, "Ana"));
+    ASSERT_TRUE(host->StartViaMatchmaking("Ana"));
     ASSERT_TRUE(WaitFor([&] { return guestPlaying || guest->State().OnlineActive; }));
 
     const QString seatStatus = "Conectar à ponte do servidor: ???.?.?.?:" + QString::number(relayPort);

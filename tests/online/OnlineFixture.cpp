@@ -3,6 +3,7 @@
 
 #include "Help.h"
 #include "ImageButton.h"
+#include "MatchmakingWindow.h"
 #include "MessageBox.h"
 #include "NewGameDialog.h"
 #include "ProgramStart.h"
@@ -41,6 +42,26 @@ QStringList Player::ChatLines() const {
     QStringList lines = window->chatPanel->log->toPlainText().split('\n');
     lines.removeAll(QString());
     return lines;
+}
+
+quint16 FreeLoopbackPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+bool Player::StartViaMatchmaking(const QString& nick) {
+    NewGameChoice choice;
+    choice.mode = GameMode::Matchmaking;
+    choice.matchmakingNick = nick;
+    Session().StartGame(choice, [] {});
+    return State().OnlineActive;
+}
+
+MatchmakingWindow* Player::ShownMatchmakingWindow() {
+    for (QDialog* dialog : window->findChildren<QDialog*>())
+        if (auto* shown = dynamic_cast<MatchmakingWindow*>(dialog); shown && shown->isVisible()) return shown;
+    return nullptr;
 }
 
 bool Player::StartByIp(bool create, const QString& nick) {

@@ -26,9 +26,16 @@
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
+namespace velmora {
+class MatchmakingWindow;
+}
+
 namespace velmora::test {
 
 inline constexpr int kWaitMs = 20000;  // a generous bound for loopback traffic; never a measurement
+
+// A loopback port nobody listens on at the moment of asking.
+quint16 FreeLoopbackPort();
 
 // Sounds are not played in the tests.
 class SilentPlayer : public SoundPlayer {
@@ -50,6 +57,10 @@ struct Player {
     // Starts a game by IP from the new-game dialog's choice (blocks in the connection window
     // until it closes). Returns whether the game was established.
     bool StartByIp(bool create, const QString& nick);
+    // Starts a game through "Jogar on-line" (blocks in the matchmaking window until it closes).
+    bool StartViaMatchmaking(const QString& nick);
+    // The matchmaking window while it is shown, else null.
+    MatchmakingWindow* ShownMatchmakingWindow();
 
     std::unique_ptr<MainWindow> window;
     OnlineSession* online = nullptr;
