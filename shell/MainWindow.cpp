@@ -5,6 +5,7 @@
 #include "AboutDialog.h"
 #include "BoardWidget.h"
 #include "ChatPanel.h"
+#include "DialogStyle.h"
 #include "GameSession.h"
 #include "HistoryKeys.h"
 #include "ImageButton.h"
@@ -164,16 +165,7 @@ void MainWindow::CreateGameControls() {
     stepForwardButton->setGeometry(110, 544, 44, 25);
     stepForwardButton->setToolTip("Próxima jogada");
     stepForwardButton->setIcon(ArrowIcon(true));
-    for (QToolButton* button : {stepBackButton, stepForwardButton}) {
-        button->setAutoRaise(true);
-        button->setIconSize(QSize(22, 16));
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(
-            "QToolButton { background: transparent; border: none; }"
-            "QToolButton:hover { background: rgba(255, 230, 180, 40); border-radius: 4px; }"
-            "QToolButton:pressed { background: rgba(0, 0, 0, 90); }");
-    }
+    for (QToolButton* button : {stepBackButton, stepForwardButton}) StyleFlatToolButton(button, QSize(22, 16));
 
     boardFrame = new QFrame(this);
     boardFrame->setObjectName("BoardFrame");

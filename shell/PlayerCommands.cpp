@@ -168,14 +168,7 @@ void PlayerCommands::BuildControls() {
     menuButton->setToolTip("Partida: PGN, FEN, voltar lance, girar tabuleiro");
     menuButton->setIcon(MenuIcon());
     for (QToolButton* button : {takeBackButton, flipButton, menuButton}) {
-        button->setAutoRaise(true);
-        button->setIconSize(QSize(22, 18));
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(
-            "QToolButton { background: transparent; border: none; }"
-            "QToolButton:hover { background: rgba(255, 230, 180, 40); border-radius: 4px; }"
-            "QToolButton:pressed { background: rgba(0, 0, 0, 90); }");
+        StyleFlatToolButton(button, QSize(22, 18));
         button->show();
     }
     connect(takeBackButton, &QToolButton::clicked, this, [this] { TakeBack(); });

@@ -2,6 +2,7 @@
 #include "DialogStyle.h"
 
 #include <QFile>
+#include <QToolButton>
 
 namespace velmora {
 
@@ -28,6 +29,17 @@ QString DialogStyleSheet() {
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString::fromLatin1(FallbackStyle);
     }();
     return sheet;
+}
+
+void StyleFlatToolButton(QToolButton* button, QSize iconSize) {
+    button->setAutoRaise(true);
+    button->setIconSize(iconSize);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(
+        "QToolButton { background: transparent; border: none; }"
+        "QToolButton:hover { background: rgba(255, 230, 180, 40); border-radius: 4px; }"
+        "QToolButton:pressed { background: rgba(0, 0, 0, 90); }");
 }
 
 }  // namespace velmora

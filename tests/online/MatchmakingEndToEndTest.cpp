@@ -36,10 +36,7 @@ TEST_F(MatchmakingEndToEnd, TwoWindowsPairThroughTheServiceAndPlayAMove) {
     // the first listens on this port, the second finds it taken and listens on another one.
     WriteSetting(keys::LocalPortKey, QString::number(FreeLoopbackPort()));
 
-    ProgramOptions options;
-    options.matchmakingServer = service.Address();
-    options.matchmakingTimeScale = 0.05;
-    options.mapPorts = false;
+    const ProgramOptions options = MatchmakingOptions(service.Address(), 0.05);
     host = std::make_unique<Player>(options);
     guest = std::make_unique<Player>(options);
     answerer.players = {host.get(), guest.get()};

@@ -41,10 +41,7 @@ TEST_F(MatchmakingRelay, TheServicesProbeIsAnsweredAndNeverTakenForAnOpponent) {
     StandInHttpServer service;
     service.Script("Ana**");
     for (int i = 0; i < 200; ++i) service.Script("me**!!me");
-    ProgramOptions options;
-    options.matchmakingServer = service.BaseAddress();
-    options.matchmakingTimeScale = 0.01;
-    options.mapPorts = false;
+    const ProgramOptions options = MatchmakingOptions(service.BaseAddress(), 0.01);
     host = std::make_unique<Player>(options);
     answerer.players = {host.get()};
 
@@ -103,12 +100,9 @@ TEST_F(MatchmakingRelay, TwoWindowsNobodyCanReachPlayThroughTheRelay) {
     ASSERT_TRUE(service.Output().contains("relay on port " + QString::number(relayPort)))
         << service.Output().toStdString();
 
-    ProgramOptions options;
-    options.matchmakingServer = service.Address();
     // Pauses at a tenth: the handshake through the relay still has a few seconds before the
     // window's watchdog gives up on it, also under a sanitizer on a loaded machine.
-    options.matchmakingTimeScale = 0.1;
-    options.mapPorts = false;
+    const ProgramOptions options = MatchmakingOptions(service.Address(), 0.1);
     host = std::make_unique<Player>(options);
     guest = std::make_unique<Player>(options);
     answerer.players = {host.get(), guest.get()};

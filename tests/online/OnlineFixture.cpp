@@ -50,6 +50,14 @@ quint16 FreeLoopbackPort() {
     return probe.serverPort();
 }
 
+ProgramOptions MatchmakingOptions(const QString& server, double timeScale) {
+    ProgramOptions options;
+    options.matchmakingServer = server;
+    options.matchmakingTimeScale = timeScale;
+    options.mapPorts = false;
+    return options;
+}
+
 bool Player::StartViaMatchmaking(const QString& nick) {
     NewGameChoice choice;
     choice.mode = GameMode::Matchmaking;

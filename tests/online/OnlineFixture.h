@@ -37,6 +37,10 @@ inline constexpr int kWaitMs = 20000;  // a generous bound for loopback traffic;
 // A loopback port nobody listens on at the moment of asking.
 quint16 FreeLoopbackPort();
 
+// A program that asks the given matchmaking service, with the matchmaking window's pauses
+// scaled by timeScale and no router asked to forward a port.
+ProgramOptions MatchmakingOptions(const QString& server, double timeScale);
+
 // Sounds are not played in the tests.
 class SilentPlayer : public SoundPlayer {
 public:

@@ -260,10 +260,7 @@ TEST_F(OnlineTest, MatchmakingDropsAHandshakeThatStallsAndEmptiesTheLowerName) {
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
         WriteSetting(keys::LocalPortKey, QString::number(probe.serverPort()));
     }
-    ProgramOptions options;
-    options.matchmakingServer = service.BaseAddress();
-    options.matchmakingTimeScale = 0.05;
-    options.mapPorts = false;
+    const ProgramOptions options = MatchmakingOptions(service.BaseAddress(), 0.05);
     host = std::make_unique<Player>(options);
     answerer.players = {host.get()};
     QLabel* lowerName = host->Window().scoreboard->lowerName;
