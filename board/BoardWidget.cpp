@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -134,8 +135,10 @@ BoardWidget::BoardWidget(QWidget* parent) : QWidget(parent), m_hooks(std::make_u
     m_animationDelay = 0;
     m_game.SetPromotionPiece('q');
 
-    // The format named, so that reading it does not load every image plugin to guess it.
-    m_defaultPieceSet = QImage(QStringLiteral(":/pieces/SETTORVEL40.bmp"), "BMP");
+    // Read as BMP only, so that reading it does not load every image plugin to guess the format.
+    QImageReader pieceSet(QStringLiteral(":/pieces/SETTORVEL40.bmp"), "bmp");
+    pieceSet.setAutoDetectImageFormat(false);
+    m_defaultPieceSet = pieceSet.read();
     if (!IsPieceSet(m_defaultPieceSet)) m_defaultPieceSet = FallbackPieceSet();
     BuildPieceImages();
 

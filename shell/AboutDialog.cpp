@@ -31,9 +31,10 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner, Qt::Tool | Qt::Customi
     frame->setFrameShadow(QFrame::Sunken);
     frame->setObjectName("AboutFrame");
     frame->setStyleSheet("#AboutFrame { background: black; border: 1px solid #786030; }");
-    // The picture is read when the box first comes up: most runs never open it, and reading it
+    // The picture is read when it is first painted: most runs never open the box, and reading it
     // brings in the JPEG reader and its library.
     picture = new ImageButton(frame, 8, 8, 70, 118);
+    picture->installEventFilter(this);
     picture->setScaledContents(true);
     connect(picture, &ImageButton::Clicked, this, &QWidget::close);
 
@@ -70,11 +71,16 @@ void AboutDialog::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void AboutDialog::showEvent(QShowEvent* event) {
-    if (!pictureRead) {
+bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
+    // Read just before the picture is first painted, on the screen or into an image.
+    if (watched == picture && event->type() == QEvent::Paint && !pictureRead) {
         pictureRead = true;
         picture->setPixmap(LoadPicture(":/images/about.jpg", QSize(70, 118)));
     }
+    return QDialog::eventFilter(watched, event);
+}
+
+void AboutDialog::showEvent(QShowEvent* event) {
     // Centred on its owner each time it comes up.
     CentreOnOwner(this);
     QDialog::showEvent(event);

@@ -21,11 +21,12 @@ public:
     QPushButton* okButton = nullptr;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool pictureRead = false;  // the picture is read when the box first comes up
+    bool pictureRead = false;  // the picture is read when it is first painted
 };
 
 }  // namespace velmora
