@@ -247,12 +247,15 @@ public:
         if (!ParseEntry(caller.key, ReplyText(r->element[1]), result.self)) {
             throw StoreUnavailable("bad entry");
         }
+        auto others = std::make_shared<std::vector<Entry>>();
+        others->reserve((r->elements - 2) / 2);
         for (std::size_t i = 2; i + 1 < r->elements; i += 2) {
             Entry e;
             if (ParseEntry(ReplyText(r->element[i]), ReplyText(r->element[i + 1]), e)) {
-                result.others.push_back(std::move(e));
+                others->push_back(std::move(e));
             }
         }
+        result.newest = std::move(others);
         return result;
     }
 
