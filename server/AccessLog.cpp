@@ -44,7 +44,8 @@ void AppendStamp(std::string& out, std::chrono::system_clock::time_point now) {
 
 }  // namespace
 
-AccessLog::AccessLog(const std::string& path) : id_(nextLogId.fetch_add(1)) {
+AccessLog::AccessLog(const std::string& path, std::size_t maxQueuedBytes)
+    : id_(nextLogId.fetch_add(1)), maxQueuedBytes_(maxQueuedBytes) {
     if (path.empty()) return;
     if (path == "-") {
         file_ = stderr;
@@ -109,7 +110,7 @@ void AccessLog::Write(std::string_view line) {
         wake_.notify_one();
         // The disk is far behind: wait for room rather than drop a line or grow without bound.
         std::unique_lock lock(mutex_);
-        drained_.wait(lock, [this] { return queuedBytes_ <= kMaxQueuedBytes || stop_; });
+        drained_.wait(lock, [this] { return queuedBytes_ <= maxQueuedBytes_ || stop_; });
     } else if (first) {
         bool wake = false;
         {

@@ -19,8 +19,9 @@ namespace velmora::server {
 
 class AccessLog {
 public:
-    // path "-" writes to standard error; an empty path writes nothing.
-    explicit AccessLog(const std::string& path);
+    // path "-" writes to standard error; an empty path writes nothing. `maxQueuedBytes`: how far
+    // the disk may fall behind before writing threads wait for it.
+    explicit AccessLog(const std::string& path, std::size_t maxQueuedBytes = kMaxQueuedBytes);
     // Writes out every line written so far.
     ~AccessLog();
     AccessLog(const AccessLog&) = delete;
@@ -55,6 +56,7 @@ private:
     std::size_t WriteOut(std::deque<std::string>& batches);
 
     const std::uint64_t id_;  // tells this log from any other, also one later at the same address
+    const std::size_t maxQueuedBytes_;
     FILE* file_ = nullptr;
     bool ownsFile_ = false;
     bool ok_ = true;

@@ -1,6 +1,9 @@
 // HeapTrimmer.cpp - malloc_trim once the service went quiet after a burst.
 #include "HeapTrimmer.h"
 
+#include <algorithm>
+#include <limits>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -8,11 +11,12 @@
 namespace velmora::server {
 
 HeapTrimmer::HeapTrimmer(std::chrono::milliseconds quiet, std::uint64_t burst, std::function<void()> trim)
-    : quiet_(quiet), burst_(burst), trim_(trim ? std::move(trim) : [] {
+    : quiet_(quiet), burst_(std::max<std::uint64_t>(1, burst)), trim_(trim ? std::move(trim) : [] {
 #if defined(__GLIBC__)
           malloc_trim(0);
 #endif
-      }) {
+      }),
+      dueAt_(burst_) {
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -25,36 +29,32 @@ HeapTrimmer::~HeapTrimmer() {
     thread_.join();
 }
 
-void HeapTrimmer::Opened() {
-    std::lock_guard lock(mutex_);
-    ++open_;
-    ++opened_;
-}
-
-void HeapTrimmer::Closed() {
-    bool wake = false;
-    {
-        std::lock_guard lock(mutex_);
-        if (open_ > 0) --open_;
-        if (open_ == 0 && !due_ && opened_ - openedAtTrim_ >= burst_) wake = due_ = true;
+void HeapTrimmer::Activity() {
+    const std::uint64_t count = activity_.fetch_add(1, std::memory_order_relaxed) + 1;
+    std::uint64_t due = dueAt_.load(std::memory_order_relaxed);
+    // Only the call that crosses the mark wakes the thread; the others see "never".
+    if (count >= due && dueAt_.compare_exchange_strong(due, std::numeric_limits<std::uint64_t>::max())) {
+        {
+            std::lock_guard lock(mutex_);
+            due_ = true;
+        }
+        wake_.notify_one();
     }
-    if (wake) wake_.notify_one();
 }
 
 void HeapTrimmer::Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || due_; });
-        if (stop_) return;
-        const std::uint64_t seen = opened_;
-        if (wake_.wait_for(lock, quiet_, [this] { return stop_; })) return;
-        if (open_ > 0) {
-            due_ = false;  // busy again: the last connection to close makes it due again
-            continue;
-        }
-        if (opened_ != seen) continue;  // connections came and went: wait for a quiet spell
+        // Busy: look again after each quiet spell until one passes with nothing happening.
+        std::uint64_t seen;
+        do {
+            if (stop_) return;
+            seen = activity_.load(std::memory_order_relaxed);
+            if (wake_.wait_for(lock, quiet_, [this] { return stop_; })) return;
+        } while (activity_.load(std::memory_order_relaxed) != seen);
         due_ = false;
-        openedAtTrim_ = opened_;
+        dueAt_.store(seen + burst_, std::memory_order_relaxed);
         lock.unlock();
         trim_();
         lock.lock();

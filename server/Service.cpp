@@ -282,19 +282,16 @@ bool Service::AdmitConnection(const std::string& peer) {
 }
 
 bool Service::ConnectionOpened(const std::string& peer) {
-    trimmer_.Opened();
+    trimmer_.Activity();
     std::lock_guard lock(connectionsMutex_);
     int count = ++connections_[peer];
     return config_.perAddressConnections <= 0 || count <= config_.perAddressConnections;
 }
 
 void Service::ConnectionClosed(const std::string& peer) {
-    {
-        std::lock_guard lock(connectionsMutex_);
-        auto it = connections_.find(peer);
-        if (it != connections_.end() && --it->second <= 0) connections_.erase(it);
-    }
-    trimmer_.Closed();
+    std::lock_guard lock(connectionsMutex_);
+    auto it = connections_.find(peer);
+    if (it != connections_.end() && --it->second <= 0) connections_.erase(it);
 }
 
 int Service::Handle(MHD_Connection* connection, const char* url, const char* method, std::size_t uploadSize) {
@@ -309,6 +306,7 @@ int Service::Handle(MHD_Connection* connection, const char* url, const char* met
         return MHD_NO;
     }
     auto started = std::chrono::steady_clock::now();
+    trimmer_.Activity();
     const MHD_ConnectionInfo* ci = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     std::string peer = AddressText(ci ? ci->client_addr : nullptr);
     std::string client = self->ClientAddress(connection, peer);
