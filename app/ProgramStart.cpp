@@ -14,7 +14,6 @@
 #include "OptionsDialog.h"
 #include "PortMapper.h"
 #include "SaveGameDialog.h"
-#include "Sounds.h"
 #include "SplashWindow.h"
 #include "Waiting.h"
 
@@ -52,7 +51,6 @@ std::unique_ptr<MainWindow> CreateProgramWindows(const ProgramOptions& options) 
 int RunProgram(int splashMs, const ProgramOptions& options) {
     auto* splash = new SplashWindow();
     splash->show();
-    CurrentSoundPlayer();  // the sounds load while the splash is shown
     WaitMs(splashMs);
     QApplication::setApplicationName("Velmora");
 

@@ -16,7 +16,7 @@ sound thread ("velmora-audio"); the others belong to Qt's X connection, GLib, D-
 
 Needs Xvfb, xev (x11-utils) and, for the second case, xdotool.
 Usage: bench/idle.py [--program build/release/bin/velmora] [--settle 8] [--seconds 10] [--runs 3]
-                     [--case before|after|both]
+                     [--case before|after|both] [--memory-map]
 Targets: 0 wake-ups/s of our own threads, 0.00 s CPU per 10 s, <= 45 MiB resident, splash <= 100 ms.
 """
 import argparse
@@ -61,6 +61,19 @@ def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / TICK  # utime, stime
+
+
+def memory_map(pid, top=80):
+    """The largest holders of resident memory (MiB): each mapped file, the heap, anonymous memory."""
+    held, name = {}, None
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            m = re.match(r"^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$", line)
+            if m:
+                name = m.group(1) or "[anonymous]"
+            elif line.startswith("Rss:"):
+                held[name] = held.get(name, 0) + int(line.split()[1]) / 1024
+    return sorted(held.items(), key=lambda kv: -kv[1])[:top]
 
 
 def rss_mib(pid):
@@ -164,6 +177,10 @@ def one_run(args, display, env, case):
         time.sleep(args.seconds)
         after_t, after_cpu = threads(app.pid), cpu_seconds(app.pid)
         rss = rss_mib(app.pid)
+        if args.memory_map:
+            print(f"    resident memory by mapping ({case}):")
+            for name, mib in memory_map(app.pid):
+                print(f"    {mib:8.2f} MiB  {name}")
         perf_switches = None
         if perf:
             err = perf.communicate()[1]
@@ -191,6 +208,7 @@ def main():
     ap.add_argument("--seconds", type=float, default=10.0, help="length of the idle measurement")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--no-perf", dest="perf", action="store_false")
+    ap.add_argument("--memory-map", action="store_true", help="list the largest holders of resident memory")
     ap.add_argument("--case", choices=["before", "after", "both"], default="both",
                     help="idle before a game (new-game dialog open) and/or after a game ended")
     args = ap.parse_args()

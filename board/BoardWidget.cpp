@@ -134,7 +134,8 @@ BoardWidget::BoardWidget(QWidget* parent) : QWidget(parent), m_hooks(std::make_u
     m_animationDelay = 0;
     m_game.SetPromotionPiece('q');
 
-    m_defaultPieceSet = QImage(QStringLiteral(":/pieces/SETTORVEL40.bmp"));
+    // The format named, so that reading it does not load every image plugin to guess it.
+    m_defaultPieceSet = QImage(QStringLiteral(":/pieces/SETTORVEL40.bmp"), "BMP");
     if (!IsPieceSet(m_defaultPieceSet)) m_defaultPieceSet = FallbackPieceSet();
     BuildPieceImages();
 

@@ -104,9 +104,10 @@ EngineWorker::EngineWorker(RunOnUi runOnUi, BoardLink board)
 EngineWorker::EngineWorker(RunOnUi runOnUi, BoardLink board, SearchFn search)
     : m_runOnUi(std::move(runOnUi)), m_board(std::move(board)), m_search(std::move(search)) {
     if (!m_search) {
-        // The built-in engine: its tables are built here, before the thread first runs.
-        m_engine = std::make_unique<ChessEngine>();
+        // The built-in engine, made by the worker's thread for its first search: a game between
+        // two people never holds its tables and move lists in memory.
         m_search = [this](const ChessGame& game, const std::atomic<bool>& stop) {
+            if (!m_engine) m_engine = std::make_unique<ChessEngine>();
             m_engine->Think(game, stop);
             ChessEngine::Move m = m_engine->BestMove();
             return std::make_pair(Square(m.From + 1), Square(m.To + 1));

@@ -31,8 +31,9 @@ AboutDialog::AboutDialog(QWidget* owner) : QDialog(owner, Qt::Tool | Qt::Customi
     frame->setFrameShadow(QFrame::Sunken);
     frame->setObjectName("AboutFrame");
     frame->setStyleSheet("#AboutFrame { background: black; border: 1px solid #786030; }");
+    // The picture is read when the box first comes up: most runs never open it, and reading it
+    // brings in the JPEG reader and its library.
     picture = new ImageButton(frame, 8, 8, 70, 118);
-    picture->setPixmap(LoadPicture(":/images/about.jpg", QSize(70, 118)));
     picture->setScaledContents(true);
     connect(picture, &ImageButton::Clicked, this, &QWidget::close);
 
@@ -70,6 +71,10 @@ void AboutDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void AboutDialog::showEvent(QShowEvent* event) {
+    if (!pictureRead) {
+        pictureRead = true;
+        picture->setPixmap(LoadPicture(":/images/about.jpg", QSize(70, 118)));
+    }
     // Centred on its owner each time it comes up.
     CentreOnOwner(this);
     QDialog::showEvent(event);

@@ -23,6 +23,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+
+private:
+    bool pictureRead = false;  // the picture is read when the box first comes up
 };
 
 }  // namespace velmora

@@ -90,7 +90,13 @@ QPixmap AssistPicture() {
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
     setWindowTitle("Velmora");
     setFixedSize(799, 600);
-    setWindowIcon(QIcon(LoadPicture(":/images/velmora.png")));
+    // The window icon at the sizes window lists and task bars draw; the 256-pixel picture itself
+    // would be held for the whole run.
+    const QPixmap icon = LoadPicture(":/images/velmora.png");
+    QIcon windowIcon;
+    for (int side : {16, 32, 48, 64})
+        windowIcon.addPixmap(icon.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    setWindowIcon(windowIcon);
     m_session = new GameSession(*this);
     // Creation order is stacking order: where parts overlap, the later one is on top.
     CreateFrame();

@@ -3,14 +3,18 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QRegularExpression>
 
 namespace velmora {
 
 MoveListColumns::Cells MoveListColumns::Split(const QString& line) {
-    static const QRegularExpression numbered(QStringLiteral("^\\s*(\\d+\\.)\\s*(.*)$"));
-    const QRegularExpressionMatch m = numbered.match(line);
-    if (m.hasMatch()) return {m.captured(1), m.captured(2).trimmed(), {}};
+    // White's line: blanks, a number, a dot, then the move. Read by hand: a regular expression
+    // here would bring the pattern compiler's memory in at the first move.
+    qsizetype i = 0;
+    while (i < line.size() && line[i].isSpace()) ++i;
+    const qsizetype digits = i;
+    while (i < line.size() && line[i].isDigit()) ++i;
+    if (i > digits && i < line.size() && line[i] == u'.')
+        return {line.mid(digits, i + 1 - digits), line.mid(i + 1).trimmed(), {}};
     return {{}, {}, line.trimmed()};
 }
 

@@ -72,7 +72,7 @@ void NewGameDialog::CreateControls() {
                   "QLabel#HelpLink { color: #f6dea0; text-decoration: underline; }");
 
     background = new ImageButton(this, 0, 0, 560, 374);
-    background->setPixmap(LoadPicture(":/images/novo_bg.png", QSize(560, 374)));
+    background->setPixmap(BackgroundPicture());
 
     // The edges of the strip belong to it: one pixel more each way.
     dragStrip = new ImageButton(this, -1, 0, 561, 66);
@@ -312,9 +312,19 @@ void NewGameDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 void NewGameDialog::showEvent(QShowEvent* event) {
+    if (background->pixmap().isNull()) background->setPixmap(BackgroundPicture());
     CentreOnOwner(this);
     QDialog::showEvent(event);
 }
+
+void NewGameDialog::hideEvent(QHideEvent* event) {
+    // The large background is read again when the dialog comes back, so that the game the
+    // dialog started does not keep it in memory.
+    background->setPixmap(QPixmap());
+    QDialog::hideEvent(event);
+}
+
+QPixmap NewGameDialog::BackgroundPicture() { return LoadPicture(":/images/novo_bg.png", QSize(560, 374)); }
 
 void NewGameDialog::reject() {
     // Closing from outside (the window manager, Escape) is not a way out of this dialog.

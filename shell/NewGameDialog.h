@@ -89,9 +89,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void reject() override;
 
 private:
+    static QPixmap BackgroundPicture();
     void CreateControls();
     void CreateModeButtons();
     void CreatePanels();

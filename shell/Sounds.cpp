@@ -1,15 +1,14 @@
 // Sounds.cpp - the game's sounds: the audio-stream player, WAV lengths and PlaySound.
 #include "Sounds.h"
 
+#include "AudioOutput.h"
+
 #include <QApplication>
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaDevices>
+#include <QLibrary>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -17,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <map>
 
 namespace velmora {
 
@@ -107,142 +105,11 @@ QByteArray DecodeWav(const QString& path, int rate) {
     return out;
 }
 
-// The game's sounds, decoded when the player is made so that the first of each plays at once.
-const char* const kGameSounds[] = {"Click.wav", "PjdSom1.wav", "Captura.wav", "Cheque.wav",
-                                   "mate.wav",  "Empate.wav",  "Bell.wav",    "alarme.wav"};
-
-// Every sound is played as 16-bit samples at this rate, one channel, unless the device wants otherwise.
-constexpr int kRate = 44100;
-// The output is fed in slices of this length; the device buffer holds a few of them.
-constexpr int kSliceMs = 10;
-constexpr int kBufferMs = 80;
-
-// Silence written ahead of a sound when the stream has just been opened, so that a sound server
-// that starts a new stream late does not cut the sound's beginning.
-constexpr int kPrimeMs = 30;
-// The stream is closed after this long without a sound, so that an idle program holds no audio
-// stream open and wakes for nothing.
-constexpr int kCloseAfterMs = 3000;
-
-// The audio stream, on a thread of its own so that a busy user-interface thread never starves it.
-// It is opened when a sound is due and plays silence between sounds until it has been silent for
-// kCloseAfterMs; then it is closed until the next sound.
-class AudioStream {
-public:
-    explicit AudioStream(const QAudioDevice& device) : m_device(device) {}
-
-    // Runs on the stream's thread.
-    bool Open() {
-        QAudioFormat format;
-        format.setSampleRate(kRate);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Int16);
-        if (!m_device.isFormatSupported(format)) {
-            format = m_device.preferredFormat();
-            format.setSampleFormat(QAudioFormat::Int16);
-        }
-        m_format = format;
-        m_sink = std::make_unique<QAudioSink>(m_device, format);
-        m_sink->setBufferSize(format.bytesForDuration(kBufferMs * 1000));
-        m_io = m_sink->start();
-        if (!m_io || m_sink->error() != QAudio::NoError) {
-            Close();
-            return false;
-        }
-        if (!m_feed) {
-            m_feed = std::make_unique<QTimer>();
-            m_feed->setTimerType(Qt::PreciseTimer);
-            QObject::connect(m_feed.get(), &QTimer::timeout, [this] { Feed(); });
-        }
-        m_feed->start(kSliceMs / 2);
-        return true;
-    }
-
-    // Runs on the stream's thread: the new sound replaces the one playing. Opens the stream when it
-    // is closed; false when it cannot be opened.
-    bool Play(const QByteArray& mono16) {
-        const bool opening = !m_sink;
-        if (opening && !Open()) return false;
-        m_current = Convert(mono16);
-        if (opening) m_current.prepend(QByteArray(m_format.bytesForDuration(kPrimeMs * 1000), '\0'));
-        m_pos = 0;
-        m_silentBytes = 0;
-        return true;
-    }
-
-    // Runs on the stream's thread before it ends.
-    void Release() {
-        Close();
-        m_feed.reset();
-    }
-
-    // Closes the stream; the feeding timer stops (it may be the caller, so it is kept).
-    void Close() {
-        if (m_feed) m_feed->stop();
-        if (m_sink) m_sink->stop();
-        m_sink.reset();
-        m_io = nullptr;
-        m_current.clear();
-        m_pos = 0;
-    }
-
-private:
-    // Mono 16-bit samples at kRate into the stream's own rate and channel count.
-    QByteArray Convert(const QByteArray& mono16) const {
-        const int rate = m_format.sampleRate();
-        const int channels = std::max(1, m_format.channelCount());
-        if (rate == kRate && channels == 1) return mono16;
-        const auto* in = reinterpret_cast<const qint16*>(mono16.constData());
-        const qsizetype inCount = mono16.size() / 2;
-        const qsizetype outCount = inCount * rate / kRate;
-        QByteArray out(outCount * channels * 2, Qt::Uninitialized);
-        auto* o = reinterpret_cast<qint16*>(out.data());
-        for (qsizetype i = 0; i < outCount; ++i) {
-            const qint16 v = in[std::min(inCount - 1, i * kRate / rate)];
-            for (int c = 0; c < channels; ++c) *o++ = v;
-        }
-        return out;
-    }
-
-    void Feed() {
-        if (!m_sink || !m_io) return;
-        const qsizetype slice = m_format.bytesForDuration(kSliceMs * 1000);
-        qsizetype free = m_sink->bytesFree();
-        while (free >= slice) {
-            QByteArray chunk(slice, '\0');
-            if (m_pos < m_current.size()) {
-                const qsizetype n = std::min(slice, m_current.size() - m_pos);
-                std::memcpy(chunk.data(), m_current.constData() + m_pos, size_t(n));
-                m_pos += n;
-            } else {
-                m_silentBytes += slice;
-            }
-            m_io->write(chunk);
-            free -= slice;
-        }
-        if (m_silentBytes >= m_format.bytesForDuration(kCloseAfterMs * 1000)) Close();
-    }
-
-    QAudioDevice m_device;
-    QAudioFormat m_format;
-    std::unique_ptr<QAudioSink> m_sink;
-    QIODevice* m_io = nullptr;
-    std::unique_ptr<QTimer> m_feed;
-    QByteArray m_current;
-    qsizetype m_pos = 0;
-    qsizetype m_silentBytes = 0;  // silence written since the last sound ended
-};
+// Every sound is played as 16-bit samples at this rate, one channel.
+constexpr int kRate = kAudioRate;
 
 class StreamPlayer final : public SoundPlayer {
 public:
-    StreamPlayer() {
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull()) return;
-        m_stream = std::make_unique<AudioStream>(device);
-        m_usable = true;
-        for (const char* name : kGameSounds) Samples(ProgramFolder() + name);  // decode once, up front
-    }
-
     ~StreamPlayer() override {
         if (!m_thread.isRunning()) return;
         QMetaObject::invokeMethod(
@@ -258,14 +125,16 @@ public:
 
     void Play(const QString& path, SoundManner manner) override {
         const bool silentWhenMissing = manner == SoundManner::SyncSilentWhenMissing;
-        const QByteArray* samples = Samples(path);
-        if (!samples) {
+        // Decoded at each play (well under a millisecond for the game's sounds), so that no
+        // sound's samples stay in memory between plays.
+        const QByteArray samples = DecodeWav(path, kRate);
+        if (samples.isEmpty()) {
             if (!silentWhenMissing) QApplication::beep();
             return;
         }
-        if (!m_usable) return;  // no audio output: nothing to hear, nothing to wait for
+        if (!OutputReady()) return;  // no audio output: nothing to hear, nothing to wait for
         StartThread();
-        auto play = [this, stream = m_stream.get(), data = *samples] {
+        auto play = [this, stream = m_stream.get(), data = samples] {
             if (!stream->Play(data)) m_usable = false;
         };
         if (manner == SoundManner::Async) {
@@ -277,13 +146,25 @@ public:
         if (!m_usable) return;
 
         // Wait as long as the sound lasts, letting events run meanwhile.
-        const int length = int(samples->size() / 2 * 1000 / kRate);
+        const int length = int(samples.size() / 2 * 1000 / kRate);
         QEventLoop loop;
         QTimer::singleShot(std::max(length, 1), Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
     }
 
 private:
+    // The audio output is looked for when the first sound is due; false while there is none.
+    bool OutputReady() {
+        if (!m_outputSought) {
+            m_outputSought = true;
+            QString problem;
+            m_stream = LoadAudioOutput(&problem);
+            if (!problem.isEmpty()) qWarning("velmora: sem som: %s", qPrintable(problem));
+            m_usable = m_stream != nullptr;
+        }
+        return m_usable;
+    }
+
     // The stream's thread starts with the first sound; until then nothing of the player runs.
     void StartThread() {
         if (m_thread.isRunning()) return;
@@ -293,18 +174,11 @@ private:
         m_context->moveToThread(&m_thread);
     }
 
-    // The decoded samples of a WAV file (16-bit mono at kRate), or null when it cannot be played.
-    const QByteArray* Samples(const QString& path) {
-        auto it = m_cache.find(path);
-        if (it == m_cache.end()) it = m_cache.emplace(path, DecodeWav(path, kRate)).first;
-        return it->second.isEmpty() ? nullptr : &it->second;
-    }
-
     QThread m_thread;
     std::unique_ptr<QObject> m_context;  // lives on the audio thread; queued calls run there
-    std::unique_ptr<AudioStream> m_stream;
+    std::unique_ptr<AudioOutput> m_stream;
+    bool m_outputSought = false;        // the audio output has been looked for
     std::atomic<bool> m_usable{false};  // an audio output exists and its stream could be opened
-    std::map<QString, QByteArray> m_cache;
 };
 
 SoundPlayer* g_player = nullptr;
@@ -339,6 +213,17 @@ int WavDurationMs(const QString& path) {
 }
 
 QByteArray WavSamplesMono16(const QString& path, int rate) { return DecodeWav(path, rate); }
+
+std::unique_ptr<AudioOutput> LoadAudioOutput(QString* problem) {
+    // Named without prefix and suffix: the loader adds the system's ("libvelmora-audio.so").
+    static QLibrary module(QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-audio"));
+    auto make = reinterpret_cast<MakeAudioOutputFunction>(module.resolve(kMakeAudioOutputSymbol));
+    if (!make) {
+        if (problem) *problem = module.errorString();
+        return nullptr;
+    }
+    return std::unique_ptr<AudioOutput>(make());
+}
 
 std::unique_ptr<SoundPlayer> MakeAudioPlayer() { return std::make_unique<StreamPlayer>(); }
 

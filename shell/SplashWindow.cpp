@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPalette>
 #include <QScreen>
 
 namespace velmora {
@@ -27,7 +28,11 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::SplashScreen |
     QFont font("Verdana");
     font.setPixelSize(11);
     versionLabel->setFont(font);
-    versionLabel->setStyleSheet("color: #c0c0c0; background: transparent;");
+    // A palette rather than a style sheet: a style sheet brings its whole machinery into the
+    // first window, which is meant to appear at once.
+    QPalette palette = versionLabel->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xc0, 0xc0, 0xc0));
+    versionLabel->setPalette(palette);
     versionLabel->setText(FileVersionText(QCoreApplication::applicationFilePath()));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
