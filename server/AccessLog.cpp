@@ -2,7 +2,10 @@
 // whole batches, and no timer while nothing waits to be written.
 #include "AccessLog.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -10,6 +13,7 @@ namespace velmora::server {
 namespace {
 
 std::atomic<std::uint64_t> nextLogId{1};
+constexpr std::size_t kMaxSpares = 8;
 
 // The buffer the calling thread used last, and the log it belongs to.
 struct LastBuffer {
@@ -102,7 +106,13 @@ void AccessLog::Write(std::string_view line) {
             std::lock_guard queueLock(mutex_);
             queuedBytes_ += buffer.lines.size();
             queue_.push_back(std::move(buffer.lines));
-            buffer.lines = std::string();
+            if (spare_.empty()) {
+                buffer.lines = std::string();
+                buffer.lines.reserve(kBatchBytes + 1024);
+            } else {
+                buffer.lines = std::move(spare_.back());
+                spare_.pop_back();
+            }
             handedOver = true;
         }
     }
@@ -122,11 +132,29 @@ void AccessLog::Write(std::string_view line) {
     }
 }
 
+void AccessLog::Put(std::string_view bytes) {
+    // Straight to the file: no copy through the stdio buffer.
+    const int fd = fileno(file_);
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // nothing more can be done about a failing disk here
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
 std::size_t AccessLog::WriteOut(std::deque<std::string>& batches) {
     std::size_t bytes = 0;
-    for (const auto& b : batches) {
-        std::fwrite(b.data(), 1, b.size(), file_);
+    for (auto& b : batches) {
+        Put(b);
         bytes += b.size();
+        b.clear();
+    }
+    if (!batches.empty()) {
+        std::lock_guard lock(mutex_);
+        for (auto& b : batches) {
+            if (spare_.size() < kMaxSpares) spare_.push_back(std::move(b));
+        }
     }
     batches.clear();
     return bytes;
@@ -141,7 +169,10 @@ void AccessLog::Run() {
         bool collect = stop_;
         if (!stop_ && queue_.empty()) {
             if (!linesWaiting_) {
-                // Nothing to write: sleep until a line comes, however long that is.
+                // Nothing to write: let the spares go and sleep until a line comes, however long
+                // that is.
+                spare_.clear();
+                spare_.shrink_to_fit();
                 wake_.wait(lock, [this] { return stop_ || !queue_.empty() || linesWaiting_; });
                 continue;
             }
@@ -169,17 +200,25 @@ void AccessLog::Run() {
                 {
                     // This thread's batches handed over meanwhile go before its newer lines.
                     std::lock_guard bufferLock(b->mutex);
-                    {
-                        std::lock_guard queueLock(mutex_);
-                        batches.swap(queue_);
+                    std::lock_guard queueLock(mutex_);
+                    batches.swap(queue_);
+                    if (!b->lines.empty()) {
+                        // The thread goes on with a spare of the same size rather than with a
+                        // buffer that has to grow again.
+                        if (!spare_.empty()) {
+                            lines = std::move(spare_.back());
+                            spare_.pop_back();
+                        }
+                        lines.swap(b->lines);
                     }
-                    lines.swap(b->lines);
                 }
                 fromQueue += WriteOut(batches);
-                std::fwrite(lines.data(), 1, lines.size(), file_);
+                if (!lines.empty()) {
+                    batches.push_back(std::move(lines));
+                    WriteOut(batches);
+                }
             }
         }
-        std::fflush(file_);
         lock.lock();
         queuedBytes_ -= fromQueue;
         drained_.notify_all();

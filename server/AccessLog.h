@@ -52,8 +52,9 @@ private:
 
     Buffer& ThisThreadsBuffer();
     void Run();
-    // Writes the batches out; returns their bytes.
+    // Writes the batches out and keeps them as spares (under mutex_); returns their bytes.
     std::size_t WriteOut(std::deque<std::string>& batches);
+    void Put(std::string_view bytes);
 
     const std::uint64_t id_;  // tells this log from any other, also one later at the same address
     const std::size_t maxQueuedBytes_;
@@ -68,6 +69,9 @@ private:
     std::condition_variable wake_;     // the writer: a batch came, lines are waiting, or stop
     std::condition_variable drained_;  // writers waiting for room in the queue
     std::deque<std::string> queue_;    // batches handed over, in the order they came
+    // Emptied batches kept for the next hand-over: allocating and freeing a batch each time
+    // makes the allocator give its pages back and fault them in again.
+    std::vector<std::string> spare_;
     std::size_t queuedBytes_ = 0;
     bool linesWaiting_ = false;  // some thread's buffer went from empty to not empty
     bool stop_ = false;
