@@ -203,9 +203,9 @@ void AccessLog::Run() {
                     std::lock_guard queueLock(mutex_);
                     batches.swap(queue_);
                     if (!b->lines.empty()) {
-                        // The thread goes on with a spare of the same size rather than with a
-                        // buffer that has to grow again.
-                        if (!spare_.empty()) {
+                        // A busy thread goes on with a spare of the same size rather than with a
+                        // buffer that has to grow again; a quiet one keeps no buffer at all.
+                        if (b->lines.size() >= kBatchBytes / 4 && !spare_.empty()) {
                             lines = std::move(spare_.back());
                             spare_.pop_back();
                         }
