@@ -6,13 +6,10 @@
 #include "CursorBlinkRest.h"
 #include "GameSession.h"
 #include "MainWindow.h"
-#include "MatchmakingClient.h"
-#include "MatchmakingPlay.h"
 #include "NewGameDialog.h"
-#include "OnlineSession.h"
+#include "OnlineWiring.h"
 #include "OpenGameDialog.h"
 #include "OptionsDialog.h"
-#include "PortMapper.h"
 #include "SaveGameDialog.h"
 #include "SplashWindow.h"
 #include "Waiting.h"
@@ -30,20 +27,8 @@ std::unique_ptr<MainWindow> CreateProgramWindows(const ProgramOptions& options) 
     main->aboutDialog = new AboutDialog(main);
     main->saveDialog = new SaveGameDialog(session, main);
     main->openDialog = new OpenGameDialog(session, main);
-    // Online play, before the new-game dialog: the play-by-IP window is created with the session.
-    auto* online = new OnlineSession(session, main, main);
-    auto* client = new MatchmakingClient(options.matchmakingServer, online);
-    PortMapper* mapper = options.mapPorts ? new PortMapper(online) : nullptr;
-    online->SetPortMapper(mapper);
-    session.SetOnlinePlay(online);
     main->newGameDialog = new NewGameDialog(session, main);
-    // "Jogar on-line" opens the matchmaking window; a game it arranged is reported to the service.
-    MatchmakingPlayOptions matchmaking;
-    matchmaking.serverAddress = options.matchmakingServer;
-    matchmaking.timeScale = options.matchmakingTimeScale;
-    matchmaking.portMapper = mapper;
-    matchmaking.newGameDialog = main->newGameDialog;
-    InstallMatchmaking(*online, *client, matchmaking);
+    InstallOnlinePlay(*main, options);
     main->optionsDialog = new OptionsDialog(*main);
     return window;
 }
