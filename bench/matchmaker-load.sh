@@ -8,7 +8,8 @@
 #
 # One address (127.0.0.1) makes every request here, so the per-address limits are switched off
 # for the run (--rate-limit 0 --per-address-connections 0); everything else, including the
-# request log (to a file), stays as in production. 20 other players wait on the list, so every
+# request log (to a file), stays as in production. The relay listens on a free port, so that a
+# service already running on this machine does not stop the run. 20 other players wait on the list, so every
 # answer carries 20 entries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,7 +45,8 @@ for store in $STORES; do
     extra=(--store redis --redis-port "$rport")
   fi
   port=$(free_port)
-  "$BIN" --port "$port" ${THREADS:+--threads "$THREADS"} --rate-limit 0 --per-address-connections 0 \
+  "$BIN" --port "$port" --relay-port "$(free_port)" ${THREADS:+--threads "$THREADS"} --rate-limit 0 \
+    --per-address-connections 0 \
     --max-connections 4096 --log "$work/requests-$store.log" "${extra[@]}" 2>"$work/service.err" &
   spid=$!; pids+=("$spid")
   wait_port "$port"

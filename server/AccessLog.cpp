@@ -1,15 +1,55 @@
-// AccessLog.cpp - buffered request log with a writer thread.
+// AccessLog.cpp - buffered request log: a buffer per writing thread, a writer thread that writes
+// whole batches, and no timer while nothing waits to be written.
 #include "AccessLog.h"
 
-#include <chrono>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
 namespace velmora::server {
 namespace {
-constexpr std::size_t kMaxPending = 16 << 20;
+
+std::atomic<std::uint64_t> nextLogId{1};
+constexpr std::size_t kMaxSpares = 8;
+
+// The buffer the calling thread used last, and the log it belongs to.
+struct LastBuffer {
+    std::uint64_t logId = 0;
+    void* buffer = nullptr;
+};
+thread_local LastBuffer lastBuffer;
+
+// "2026-12-16T21:31:31.123Z "; the date and time of day are formatted once a second per thread.
+void AppendStamp(std::string& out, std::chrono::system_clock::time_point now) {
+    thread_local std::int64_t formattedSecond = -1;
+    thread_local char head[64] = "";
+    thread_local std::size_t headSize = 0;
+    const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const std::int64_t second = ms / 1000;
+    if (second != formattedSecond) {
+        std::time_t t = static_cast<std::time_t>(second);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        int n = std::snprintf(head, sizeof head, "%04d-%02d-%02dT%02d:%02d:%02d.", tm.tm_year + 1900, tm.tm_mon + 1,
+                              tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        headSize = n > 0 ? std::min(static_cast<std::size_t>(n), sizeof head - 1) : 0;
+        formattedSecond = second;
+    }
+    const int milli = static_cast<int>(ms % 1000);
+    out.append(head, headSize);
+    out += static_cast<char>('0' + milli / 100);
+    out += static_cast<char>('0' + milli / 10 % 10);
+    out += static_cast<char>('0' + milli % 10);
+    out += "Z ";
 }
 
-AccessLog::AccessLog(const std::string& path) {
+}  // namespace
+
+AccessLog::AccessLog(const std::string& path, std::size_t maxQueuedBytes)
+    : id_(nextLogId.fetch_add(1)), maxQueuedBytes_(maxQueuedBytes) {
     if (path.empty()) return;
     if (path == "-") {
         file_ = stderr;
@@ -31,59 +71,180 @@ AccessLog::~AccessLog() {
     if (ownsFile_ && file_) std::fclose(file_);
 }
 
+AccessLog::Buffer& AccessLog::ThisThreadsBuffer() {
+    if (lastBuffer.logId == id_) return *static_cast<Buffer*>(lastBuffer.buffer);
+    const auto self = std::this_thread::get_id();
+    std::lock_guard lock(buffersMutex_);
+    Buffer* found = nullptr;
+    for (auto& b : buffers_) {
+        if (b->owner == self) found = b.get();
+    }
+    if (!found) {
+        buffers_.push_back(std::make_unique<Buffer>());
+        found = buffers_.back().get();
+        found->owner = self;
+    }
+    lastBuffer = {id_, found};
+    return *found;
+}
+
 void AccessLog::Write(std::string_view line) {
     if (!file_) return;
-    using namespace std::chrono;
-    auto now = system_clock::now();
-    std::time_t t = system_clock::to_time_t(now);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char stamp[96];
-    int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ ", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
-    bool wake;
+    const auto now = std::chrono::system_clock::now();
+    Buffer& buffer = ThisThreadsBuffer();
+    bool first = false;
+    bool handedOver = false;
     {
-        std::lock_guard lock(mutex_);
-        if (pending_.size() > kMaxPending) return;  // the log cannot keep up: drop, never grow
-        wake = pending_.size() < 65536 && pending_.size() + line.size() >= 65536;
-        pending_ += stamp;
-        pending_ += line;
-        pending_ += '\n';
+        std::lock_guard lock(buffer.mutex);
+        first = buffer.lines.empty();
+        AppendStamp(buffer.lines, now);
+        buffer.lines += line;
+        buffer.lines += '\n';
+        if (buffer.lines.size() >= kBatchBytes) {
+            // Handed over while this buffer is still locked, so that the writer, which takes the
+            // queue and then the buffers, never puts this thread's later lines first.
+            std::lock_guard queueLock(mutex_);
+            queuedBytes_ += buffer.lines.size();
+            queue_.push_back(std::move(buffer.lines));
+            if (spare_.empty()) {
+                buffer.lines = std::string();
+                buffer.lines.reserve(kBatchBytes + 1024);
+            } else {
+                buffer.lines = std::move(spare_.back());
+                spare_.pop_back();
+            }
+            handedOver = true;
+        }
     }
-    if (wake) wake_.notify_one();
+    if (handedOver) {
+        wake_.notify_one();
+        // The disk is far behind: wait for room rather than drop a line or grow without bound.
+        std::unique_lock lock(mutex_);
+        drained_.wait(lock, [this] { return queuedBytes_ <= maxQueuedBytes_ || stop_; });
+    } else if (first) {
+        bool wake = false;
+        {
+            std::lock_guard lock(mutex_);
+            wake = !linesWaiting_;
+            linesWaiting_ = true;
+        }
+        if (wake) wake_.notify_one();
+    }
+}
+
+void AccessLog::Put(std::string_view bytes) {
+    // Straight to the file: no copy through the stdio buffer.
+    const int fd = fileno(file_);
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // nothing more can be done about a failing disk here
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+std::size_t AccessLog::WriteOut(std::deque<std::string>& batches) {
+    std::size_t bytes = 0;
+    for (auto& b : batches) {
+        Put(b);
+        bytes += b.size();
+        b.clear();
+    }
+    if (!batches.empty()) {
+        std::lock_guard lock(mutex_);
+        for (auto& b : batches) {
+            if (spare_.size() < kMaxSpares) spare_.push_back(std::move(b));
+        }
+    }
+    batches.clear();
+    return bytes;
 }
 
 void AccessLog::Run() {
-    std::string out;
     std::unique_lock lock(mutex_);
+    // When lines that are not handed over yet get collected from the threads' buffers.
+    constexpr auto kNotSet = std::chrono::steady_clock::time_point::max();
+    auto collectAt = kNotSet;
     for (;;) {
-        wake_.wait_for(lock, std::chrono::milliseconds(200), [&] { return stop_ || pending_.size() >= 65536; });
-        out.swap(pending_);
-        bool stop = stop_;
+        bool collect = stop_;
+        if (!stop_ && queue_.empty()) {
+            if (!linesWaiting_) {
+                // Nothing to write: let the spares go and sleep until a line comes, however long
+                // that is.
+                spare_.clear();
+                spare_.shrink_to_fit();
+                wake_.wait(lock, [this] { return stop_ || !queue_.empty() || linesWaiting_; });
+                continue;
+            }
+            if (collectAt == kNotSet) collectAt = std::chrono::steady_clock::now() + kFlushDelay;
+            if (wake_.wait_until(lock, collectAt, [this] { return stop_ || !queue_.empty(); })) continue;
+            collect = true;
+        }
+        const bool stopping = stop_;
+        if (collect) {
+            linesWaiting_ = false;
+            collectAt = kNotSet;
+        }
+        std::deque<std::string> batches;
+        batches.swap(queue_);
         lock.unlock();
-        if (!out.empty()) {
-            std::fwrite(out.data(), 1, out.size(), file_);
-            std::fflush(file_);
-            out.clear();
+        std::size_t fromQueue = WriteOut(batches);
+        if (collect) {
+            std::vector<Buffer*> buffers;
+            {
+                std::lock_guard buffersLock(buffersMutex_);
+                for (auto& b : buffers_) buffers.push_back(b.get());
+            }
+            for (Buffer* b : buffers) {
+                std::string lines;
+                {
+                    // This thread's batches handed over meanwhile go before its newer lines.
+                    std::lock_guard bufferLock(b->mutex);
+                    std::lock_guard queueLock(mutex_);
+                    batches.swap(queue_);
+                    if (!b->lines.empty()) {
+                        // A busy thread goes on with a spare of the same size rather than with a
+                        // buffer that has to grow again; a quiet one keeps no buffer at all.
+                        if (b->lines.size() >= kBatchBytes / 4 && !spare_.empty()) {
+                            lines = std::move(spare_.back());
+                            spare_.pop_back();
+                        }
+                        lines.swap(b->lines);
+                    }
+                }
+                fromQueue += WriteOut(batches);
+                if (!lines.empty()) {
+                    batches.push_back(std::move(lines));
+                    WriteOut(batches);
+                }
+            }
         }
         lock.lock();
-        if (stop && pending_.empty()) return;
+        queuedBytes_ -= fromQueue;
+        drained_.notify_all();
+        if (stopping) return;
     }
 }
 
-std::string AccessLog::Quote(std::string_view value) {
-    std::string out = "\"";
+void AccessLog::AppendQuoted(std::string& out, std::string_view value) {
+    out += '"';
     for (unsigned char c : value) {
         if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
             out += static_cast<char>(c);
         } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
         }
     }
     out += '"';
+}
+
+std::string AccessLog::Quote(std::string_view value) {
+    std::string out;
+    out.reserve(value.size() + 2);
+    AppendQuoted(out, value);
     return out;
 }
 

@@ -1,4 +1,5 @@
 // MemoryStore.cpp - the waiting list kept in this process, guarded by one mutex.
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -28,30 +29,50 @@ public:
             slot.entry.ticket = {};
             it = entries_.emplace(caller.key, std::move(slot)).first;
             nicks_[caller.nick].insert(caller.key);
+            byTime_.insert({nowMs, caller.key});
             result.newRegistration = true;
+            stale_ = true;
         } else {
             Entry& e = it->second.entry;
             if (e.nick != caller.nick) {
                 UnindexNick(e.nick, e.key);
                 nicks_[caller.nick].insert(caller.key);
             }
-            e.nick = caller.nick;
-            e.compat = caller.compat;
-            e.localAddr = caller.localAddr;
-            e.relayCapable = caller.relayCapable;
+            if (e.nick != caller.nick || e.compat != caller.compat || e.localAddr != caller.localAddr ||
+                e.relayCapable != caller.relayCapable) {
+                e.nick = caller.nick;
+                e.compat = caller.compat;
+                e.localAddr = caller.localAddr;
+                e.relayCapable = caller.relayCapable;
+                stale_ = true;
+            }
             if (renew) {
                 e.registration = caller.registration;
                 e.reach = Reach::Unknown;
                 result.newRegistration = true;
+                stale_ = true;
             }
-            byTime_.erase({it->second.score, caller.key});
+            // A refresh of the newest entry that stays the newest leaves the order as it was.
+            const bool wasNewest = byTime_.rbegin()->second == caller.key;
+            auto node = byTime_.extract({it->second.score, caller.key});
+            node.value().first = nowMs;
+            byTime_.insert(std::move(node));
             it->second.score = nowMs;
+            if (!wasNewest || byTime_.rbegin()->second != caller.key) stale_ = true;
         }
-        byTime_.insert({nowMs, caller.key});
         result.self = it->second.entry;
-        for (auto r = byTime_.rbegin(); r != byTime_.rend() && result.others.size() < scan; ++r) {
-            if (r->second != caller.key) result.others.push_back(entries_.at(r->second).entry);
+        if (stale_ || !newest_ || newestScan_ != scan) {
+            // The caller's own entry may be among them, so one more than `scan` is kept.
+            auto list = std::make_shared<std::vector<Entry>>();
+            list->reserve(std::min(scan + 1, byTime_.size()));
+            for (auto r = byTime_.rbegin(); r != byTime_.rend() && list->size() <= scan; ++r) {
+                list->push_back(entries_.at(r->second).entry);
+            }
+            newest_ = std::move(list);
+            newestScan_ = scan;
+            stale_ = false;
         }
+        result.newest = newest_;
         return result;
     }
 
@@ -68,8 +89,9 @@ public:
     void SetReach(const std::string& key, std::uint64_t registration, Reach reach) override {
         std::lock_guard lock(mutex_);
         auto it = entries_.find(key);
-        if (it != entries_.end() && it->second.entry.registration == registration) {
+        if (it != entries_.end() && it->second.entry.registration == registration && it->second.entry.reach != reach) {
             it->second.entry.reach = reach;
+            stale_ = true;
         }
     }
 
@@ -87,6 +109,7 @@ public:
         }
         ia->second.entry.ticket = ta;
         ib->second.entry.ticket = tb;
+        stale_ = true;
         return true;
     }
 
@@ -108,6 +131,7 @@ private:
             auto it = entries_.find(key);
             UnindexNick(it->second.entry.nick, key);
             entries_.erase(it);
+            stale_ = true;
         }
     }
 
@@ -131,6 +155,7 @@ private:
             byTime_.erase({it->second.score, key});
             UnindexNick(nick, key);
             entries_.erase(it);
+            stale_ = true;
         }
         return static_cast<int>(doomed.size());
     }
@@ -139,6 +164,11 @@ private:
     std::unordered_map<std::string, Slot> entries_;
     std::set<std::pair<std::int64_t, std::string>> byTime_;
     std::unordered_map<std::string, std::unordered_set<std::string>> nicks_;
+    // The newest entries as last handed out; rebuilt only after the list changed (an entry came,
+    // went, changed or moved), so that the same list is not copied again for every caller.
+    std::shared_ptr<const std::vector<Entry>> newest_;
+    std::size_t newestScan_ = 0;
+    bool stale_ = true;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -130,8 +131,16 @@ void Prober::Run() {
         }
         if (stop) break;
 
+        // Asleep until a job or an answer comes, or the nearest probe's time is up; with no probe
+        // out, no timer at all.
+        int waitMs = -1;
+        if (!probes.empty()) {
+            std::int64_t nearest = probes.begin()->second.deadline;
+            for (const auto& [fd, p] : probes) nearest = std::min(nearest, p.deadline);
+            waitMs = static_cast<int>(std::clamp<std::int64_t>(nearest - NowMs(), 0, 60'000));
+        }
         epoll_event events[64];
-        int n = epoll_wait(ep, events, 64, 100);
+        int n = epoll_wait(ep, events, 64, waitMs);
         for (int i = 0; i < n; ++i) {
             int fd = events[i].data.fd;
             if (fd == wakeFd_) {

@@ -156,19 +156,33 @@ std::string GreetingAnswer(std::string_view nick, const std::optional<Notice>& n
     return out;
 }
 
-std::string ListAnswer(std::string_view own, const std::vector<std::string>& entries,
-                       const std::vector<std::string>& extraFields) {
-    std::string out(own);
+std::string ListAnswerHead(std::string_view own, std::size_t room) {
+    std::string out;
+    out.reserve(2 * own.size() + 4 + room);
+    out += own;
     out += "**!!";
     out += own;
-    for (const auto& e : entries) {
-        out += "**!!";
-        out += e;
-    }
-    for (const auto& f : extraFields) {
-        out += "**";
-        out += f;
-    }
+    return out;
+}
+
+void AppendListEntry(std::string& answer, std::string_view entry) {
+    answer += "**!!";
+    answer += entry;
+}
+
+void AppendListField(std::string& answer, std::string_view field) {
+    answer += "**";
+    answer += field;
+}
+
+std::string ListAnswer(std::string_view own, const std::vector<std::string>& entries,
+                       const std::vector<std::string>& extraFields) {
+    std::size_t room = 0;
+    for (const auto& e : entries) room += 4 + e.size();
+    for (const auto& f : extraFields) room += 2 + f.size();
+    std::string out = ListAnswerHead(own, room);
+    for (const auto& e : entries) AppendListEntry(out, e);
+    for (const auto& f : extraFields) AppendListField(out, f);
     return out;
 }
 

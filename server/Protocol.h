@@ -71,6 +71,11 @@ std::string GreetingAnswer(std::string_view nick, const std::optional<Notice>& n
 // with nobody else waiting carries "**!!". extraFields are appended as they are (relay tickets).
 std::string ListAnswer(std::string_view own, const std::vector<std::string>& entries,
                        const std::vector<std::string>& extraFields = {});
+// The same answer written piece by piece: the head (own ** !!own), then each entry, then each
+// extra field. `room` is a guess of the bytes still to come.
+std::string ListAnswerHead(std::string_view own, std::size_t room = 0);
+void AppendListEntry(std::string& answer, std::string_view entry);
+void AppendListField(std::string& answer, std::string_view field);
 
 // Own public address: I_P##address
 std::string AddressAnswer(std::string_view address);

@@ -11,8 +11,12 @@
 // worker thread has its own synchronous connection with a time-out.
 #include <hiredis/hiredis.h>
 
+#include <array>
+#include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -145,15 +149,23 @@ struct ReplyDeleter {
 };
 using Reply = std::unique_ptr<redisReply, ReplyDeleter>;
 
-std::vector<std::string> Split(const std::string& text, char sep) {
-    std::vector<std::string> out;
+// Splits `text` at `sep` into exactly N fields; false when there are more or fewer.
+template <std::size_t N>
+bool SplitExactly(std::string_view text, char sep, std::array<std::string_view, N>& fields) {
     std::size_t start = 0;
-    for (;;) {
+    for (std::size_t i = 0; i < N; ++i) {
         auto pos = text.find(sep, start);
-        out.push_back(text.substr(start, pos - start));
-        if (pos == std::string::npos) return out;
+        if ((pos == std::string_view::npos) != (i + 1 == N)) return false;
+        fields[i] = text.substr(start, pos == std::string_view::npos ? std::string_view::npos : pos - start);
         start = pos + 1;
     }
+    return true;
+}
+
+// A decimal number at the start of `text` (what follows it is ignored).
+template <class Number>
+bool ReadNumber(std::string_view text, Number& n) {
+    return std::from_chars(text.data(), text.data() + text.size(), n).ec == std::errc();
 }
 
 std::string Profile(const Entry& e) {
@@ -170,48 +182,49 @@ std::string State(const Entry& e) {
 }
 
 // Splits "host:port" or "[v6]:port" back into its parts.
-void SplitAddress(const std::string& key, Entry& e) {
+void SplitAddress(std::string_view key, Entry& e) {
     auto colon = key.rfind(':');
-    if (colon == std::string::npos) return;
-    std::string host = key.substr(0, colon);
+    if (colon == std::string_view::npos) return;
+    std::string_view host = key.substr(0, colon);
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
         host = host.substr(1, host.size() - 2);
     }
     e.host = host;
-    e.port = ParsePort(std::string_view(key).substr(colon + 1)).value_or(0);
+    e.port = ParsePort(key.substr(colon + 1)).value_or(0);
 }
 
-bool ParseEntry(const std::string& key, const std::string& value, Entry& e) {
+bool ParseEntry(std::string_view key, std::string_view value, Entry& e) {
     auto nl = value.find('\n');
-    if (nl == std::string::npos) return false;
-    auto profile = Split(value.substr(0, nl), '\t');
-    auto state = Split(value.substr(nl + 1), '\t');
-    if (profile.size() != 4 || state.size() != 7) return false;
+    if (nl == std::string_view::npos) return false;
+    std::array<std::string_view, 4> profile;
+    std::array<std::string_view, 7> state;
+    if (!SplitExactly(value.substr(0, nl), '\t', profile) || !SplitExactly(value.substr(nl + 1), '\t', state)) {
+        return false;
+    }
+    int reach = 0;
+    if (!ReadNumber(state[0], e.registration) || !ReadNumber(state[1], reach) || !ReadNumber(state[5], e.ticket.port) ||
+        !ReadNumber(state[6], e.ticket.expiresMs)) {
+        return false;
+    }
     e.key = key;
     SplitAddress(key, e);
     e.nick = profile[0];
     e.compat = profile[1];
     e.localAddr = profile[2];
     e.relayCapable = profile[3] == "1";
-    try {
-        e.registration = std::stoull(state[0]);
-        int reach = std::stoi(state[1]);
-        e.reach = reach == 1 ? Reach::Reachable : reach == 2 ? Reach::Unreachable : Reach::Unknown;
-        e.ticket.token = state[2];
-        e.ticket.role = state[3];
-        e.ticket.host = state[4];
-        e.ticket.port = std::stoi(state[5]);
-        e.ticket.expiresMs = std::stoll(state[6]);
-    } catch (const std::exception&) {
-        return false;
-    }
+    e.reach = reach == 1 ? Reach::Reachable : reach == 2 ? Reach::Unreachable : Reach::Unknown;
+    e.ticket.token = state[2];
+    e.ticket.role = state[3];
+    e.ticket.host = state[4];
     return true;
 }
 
-std::string ReplyText(const redisReply* r) {
-    return r && (r->type == REDIS_REPLY_STRING || r->type == REDIS_REPLY_STATUS) ? std::string(r->str, r->len)
-                                                                                 : std::string();
+std::string_view ReplyView(const redisReply* r) {
+    return r && (r->type == REDIS_REPLY_STRING || r->type == REDIS_REPLY_STATUS) ? std::string_view(r->str, r->len)
+                                                                                 : std::string_view();
 }
+
+std::string ReplyText(const redisReply* r) { return std::string(ReplyView(r)); }
 
 class RedisStore final : public WaitingStore {
 public:
@@ -244,15 +257,18 @@ public:
         if (r->type != REDIS_REPLY_ARRAY || r->elements < 2) throw StoreUnavailable("bad reply");
         TouchResult result;
         result.newRegistration = r->element[0]->integer == 1;
-        if (!ParseEntry(caller.key, ReplyText(r->element[1]), result.self)) {
+        if (!ParseEntry(caller.key, ReplyView(r->element[1]), result.self)) {
             throw StoreUnavailable("bad entry");
         }
+        auto others = std::make_shared<std::vector<Entry>>();
+        others->reserve((r->elements - 2) / 2);
         for (std::size_t i = 2; i + 1 < r->elements; i += 2) {
             Entry e;
-            if (ParseEntry(ReplyText(r->element[i]), ReplyText(r->element[i + 1]), e)) {
-                result.others.push_back(std::move(e));
+            if (ParseEntry(ReplyView(r->element[i]), ReplyView(r->element[i + 1]), e)) {
+                others->push_back(std::move(e));
             }
         }
+        result.newest = std::move(others);
         return result;
     }
 
@@ -293,10 +309,13 @@ private:
     };
 
     Connection& ConnectionForThisThread() {
-        Connection* c;
-        {
+        // The connection this thread used last, if it belongs to this store.
+        thread_local std::pair<std::uint64_t, Connection*> last{0, nullptr};
+        Connection* c = last.first == id_ ? last.second : nullptr;
+        if (!c) {
             std::lock_guard lock(mutex_);
             c = &connections_[std::this_thread::get_id()];
+            last = {id_, c};
         }
         if (c->ctx) return *c;
         auto now = std::chrono::steady_clock::now();
@@ -338,14 +357,18 @@ private:
 
     Reply Run(Script script, std::vector<std::string> args) {
         Connection& c = ConnectionForThisThread();
-        std::string sha;
-        {
+        char sha[64] = "";  // a SHA-1 in hex: 40 characters
+        auto copySha = [&] {
             std::lock_guard lock(shaMutex_);
-            sha = shas_[script];
-        }
-        args.insert(args.begin(), options_.prefix);
-        std::vector<const char*> argv = {"EVALSHA", sha.c_str(), "0"};
-        std::vector<std::size_t> lens = {7, sha.size(), 1};
+            sha[shas_[script].copy(sha, sizeof sha - 1)] = '\0';
+        };
+        copySha();
+        std::vector<const char*> argv;
+        std::vector<std::size_t> lens;
+        argv.reserve(args.size() + 4);
+        lens.reserve(args.size() + 4);
+        argv = {"EVALSHA", sha, "0", options_.prefix.data()};
+        lens = {7, std::strlen(sha), 1, options_.prefix.size()};
         for (const auto& a : args) {
             argv.push_back(a.data());
             lens.push_back(a.size());
@@ -358,9 +381,8 @@ private:
                 // A restarted Redis forgot the scripts: load them again once.
                 if (attempt == 0 && std::strncmp(r->str, "NOSCRIPT", 8) == 0) {
                     LoadScripts(c);
-                    std::lock_guard lock(shaMutex_);
-                    sha = shas_[script];
-                    argv[1] = sha.c_str();
+                    copySha();
+                    lens[1] = std::strlen(sha);
                     continue;
                 }
                 throw StoreUnavailable(std::string("Redis error: ") + r->str);
@@ -369,6 +391,8 @@ private:
         }
     }
 
+    static inline std::atomic<std::uint64_t> nextId_{1};
+    const std::uint64_t id_ = nextId_.fetch_add(1);  // tells this store from any later one
     RedisOptions options_;
     std::mutex mutex_;
     std::unordered_map<std::thread::id, Connection> connections_;

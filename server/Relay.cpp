@@ -142,6 +142,10 @@ std::optional<Relay::Tokens> Relay::Mint(const std::string& hostA, const std::st
     tokens_[tokens.connecting] = {id, 1};
     ++pairsPerAddress_[hostA];
     if (hostB != hostA) ++pairsPerAddress_[hostB];
+    if (pairs_.size() == 1) {
+        std::uint64_t one = 1;
+        (void)!write(wakeFd_, &one, sizeof one);  // the thread may sleep without a timer
+    }
     return tokens;
 }
 
@@ -162,8 +166,11 @@ Relay::Stats Relay::Snapshot() {
 void Relay::Run() {
     epoll_event events[128];
     std::int64_t lastSweep = NowMs();
+    // With no pair and no connection waiting for its token there is nothing to time out: sleep
+    // without a timer (Mint wakes the thread for the first pair).
+    int waitMs = -1;
     for (;;) {
-        int n = epoll_wait(epollFd_, events, 128, 250);
+        int n = epoll_wait(epollFd_, events, 128, waitMs);
         std::lock_guard lock(mutex_);
         if (stop_) return;
         for (int i = 0; i < n; ++i) {
@@ -184,6 +191,7 @@ void Relay::Run() {
             lastSweep = now;
             Sweep();
         }
+        waitMs = pairs_.empty() && pending_.empty() ? -1 : 250;
     }
 }
 

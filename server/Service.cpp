@@ -7,6 +7,7 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
@@ -88,6 +89,24 @@ void LogMhdError(void* cls, const char* fmt, va_list ap) {
     std::string line = "- - mhd ";
     line += AccessLog::Quote(Trim(text));
     static_cast<AccessLog*>(cls)->Write(line);
+}
+
+// A decoded value of the query string; nullopt when the key is absent.
+std::optional<std::string_view> QueryValue(MHD_Connection* connection, std::string_view key) {
+    const char* value = nullptr;
+    std::size_t size = 0;
+    if (MHD_lookup_connection_value_n(connection, MHD_GET_ARGUMENT_KIND, key.data(), key.size(), &value, &size) !=
+        MHD_YES) {
+        return std::nullopt;
+    }
+    return value ? std::string_view(value, size) : std::string_view();
+}
+
+template <class Number>
+void AppendNumber(std::string& out, Number n) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
 }
 
 // The request's state between calls: set once its head has arrived.
@@ -263,6 +282,7 @@ bool Service::AdmitConnection(const std::string& peer) {
 }
 
 bool Service::ConnectionOpened(const std::string& peer) {
+    trimmer_.Activity();
     std::lock_guard lock(connectionsMutex_);
     int count = ++connections_[peer];
     return config_.perAddressConnections <= 0 || count <= config_.perAddressConnections;
@@ -286,13 +306,14 @@ int Service::Handle(MHD_Connection* connection, const char* url, const char* met
         return MHD_NO;
     }
     auto started = std::chrono::steady_clock::now();
+    trimmer_.Activity();
     const MHD_ConnectionInfo* ci = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     std::string peer = AddressText(ci ? ci->client_addr : nullptr);
     std::string client = self->ClientAddress(connection, peer);
     std::string_view m(method);
 
     Answer answer;
-    std::string action = "-";
+    bool query = false;  // a query of the service's own path, answered by Respond
     if (m != MHD_HTTP_METHOD_GET && m != MHD_HTTP_METHOD_HEAD) {
         answer = {405, "Use GET", "method"};
     } else if (uploadSize != 0) {
@@ -303,13 +324,8 @@ int Service::Handle(MHD_Connection* connection, const char* url, const char* met
         answer = {200, std::string(kTryAgain), "limited"};
     } else {
         auto lookup = [connection](std::string_view key) -> std::optional<std::string> {
-            const char* value = nullptr;
-            std::size_t size = 0;
-            if (MHD_lookup_connection_value_n(connection, MHD_GET_ARGUMENT_KIND, key.data(), key.size(), &value,
-                                              &size) != MHD_YES) {
-                return std::nullopt;
-            }
-            return value ? std::string(value, size) : std::string();
+            auto value = QueryValue(connection, key);
+            return value ? std::optional<std::string>(*value) : std::nullopt;
         };
         std::string relayHost = self->config_.relayHost;
         if (relayHost.empty()) {
@@ -317,8 +333,7 @@ int Service::Handle(MHD_Connection* connection, const char* url, const char* met
             if (relayHost.empty()) relayHost = self->config_.listen;
         }
         answer = self->Respond(lookup, client, relayHost);
-        if (auto acao = lookup("Acao")) action = AccessLog::Quote(*acao);
-        if (lookup("getip")) action = "getip";
+        query = true;
     }
 
     MHD_Response* response =
@@ -333,17 +348,34 @@ int Service::Handle(MHD_Connection* connection, const char* url, const char* met
 
     auto micros =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
-    const char* nick = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, "NomeUsuario");
-    std::string line = client;
+    // Built in a buffer this thread keeps, so that a request allocates nothing for its log line.
+    thread_local std::string line;
+    line.clear();
+    line += client;
     line += ' ';
-    line += AccessLog::Quote(m.substr(0, 16));
+    AccessLog::AppendQuoted(line, m.substr(0, 16));
     line += ' ';
-    line += AccessLog::Quote(std::string_view(url).substr(0, 64));
-    line += " acao=" + action;
-    line += " nick=" + (nick ? AccessLog::Quote(std::string_view(nick).substr(0, 64)) : "-");
-    line += " status=" + std::to_string(answer.status);
-    line += " result=" + answer.outcome;
-    line += " us=" + std::to_string(micros);
+    AccessLog::AppendQuoted(line, std::string_view(url).substr(0, 64));
+    line += " acao=";
+    if (query && QueryValue(connection, "getip")) {
+        line += "getip";
+    } else if (auto acao = query ? QueryValue(connection, "Acao") : std::nullopt) {
+        AccessLog::AppendQuoted(line, *acao);
+    } else {
+        line += '-';
+    }
+    line += " nick=";
+    if (auto nick = QueryValue(connection, "NomeUsuario")) {
+        AccessLog::AppendQuoted(line, nick->substr(0, 64));
+    } else {
+        line += '-';
+    }
+    line += " status=";
+    AppendNumber(line, answer.status);
+    line += " result=";
+    line += answer.outcome;
+    line += " us=";
+    AppendNumber(line, micros);
     self->log_->Write(line);
     return queued;
 }
@@ -401,44 +433,49 @@ Service::Answer Service::ListAction(const Request& r, const std::string& client,
         // Only ever the address this request came from, on the port it listens on.
         prober_->Enqueue({touched.self.key, touched.self.registration, client, r.port});
     }
-    std::vector<std::string> extra;
-    if (relay_ && r.relay) {
-        std::string field = RelayField(touched.self, touched.others, relayHost, now);
-        if (!field.empty()) extra.push_back(std::move(field));
+    // The others, at most `scan` of them, the newest first, without the caller's own entry.
+    std::vector<const Entry*> others;
+    others.reserve(std::min(scan, touched.newest->size()));
+    for (const Entry& e : *touched.newest) {
+        if (others.size() == scan) break;
+        if (e.key != touched.self.key) others.push_back(&e);
     }
+    std::string extra;
+    if (relay_ && r.relay) extra = RelayField(touched.self, others, relayHost, now);
 
-    std::vector<Entry> others;
-    for (auto& e : touched.others) {
-        // Players already given a relay seat are about to play each other.
-        if (e.compat == r.compat && !e.ticket.LiveAt(now)) others.push_back(std::move(e));
-    }
+    // Players already given a relay seat are about to play each other.
+    std::erase_if(others, [&](const Entry* e) { return e->compat != r.compat || e->ticket.LiveAt(now); });
     std::stable_sort(others.begin(), others.end(),
-                     [](const Entry& a, const Entry& b) { return Rank(a.reach) < Rank(b.reach); });
+                     [](const Entry* a, const Entry* b) { return Rank(a->reach) < Rank(b->reach); });
     if (others.size() > static_cast<std::size_t>(config_.listMax)) {
         others.resize(static_cast<std::size_t>(config_.listMax));
     }
-    std::vector<std::string> listed;
-    listed.reserve(others.size());
-    for (const auto& e : others) {
+    std::string body = ListAnswerHead(caller.key, 24 * others.size() + extra.size());
+    for (const Entry* e : others) {
         // Two players behind one public address reach each other on their own network.
-        if (e.host == client && !e.localAddr.empty()) {
-            listed.push_back(EntryAddress(e.localAddr, e.port));
+        if (e->host == client && !e->localAddr.empty()) {
+            AppendListEntry(body, EntryAddress(e->localAddr, e->port));
         } else {
-            listed.push_back(e.key);
+            AppendListEntry(body, e->key);
         }
     }
-    return {200, ListAnswer(caller.key, listed, extra),
-            "list=" + std::to_string(listed.size()) + (extra.empty() ? "" : " relay")};
+    std::string outcome = "list=" + std::to_string(others.size());
+    if (!extra.empty()) {
+        AppendListField(body, extra);
+        outcome += " relay";
+    }
+    return {200, std::move(body), std::move(outcome)};
 }
 
-std::string Service::RelayField(const Entry& self, const std::vector<Entry>& others, const std::string& relayHost,
-                                std::int64_t now) {
+std::string Service::RelayField(const Entry& self, const std::vector<const Entry*>& others,
+                                const std::string& relayHost, std::int64_t now) {
     auto field = [](const RelayTicket& t) {
         return "@@Ponte:" + t.role + ":" + t.token + ":" + std::to_string(t.port) + ":" + t.host;
     };
     if (self.ticket.LiveAt(now)) return field(self.ticket);
     if (self.reach != Reach::Unreachable) return "";
-    for (const Entry& partner : others) {
+    for (const Entry* candidate : others) {
+        const Entry& partner = *candidate;
         if (!partner.relayCapable || partner.reach != Reach::Unreachable || partner.ticket.LiveAt(now) ||
             partner.compat != self.compat) {
             continue;

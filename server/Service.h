@@ -11,6 +11,7 @@
 
 #include "AccessLog.h"
 #include "Config.h"
+#include "HeapTrimmer.h"
 #include "Protocol.h"
 #include "RateLimiter.h"
 #include "Store.h"
@@ -64,7 +65,7 @@ private:
     Answer ListAction(const Request& request, const std::string& client, const std::string& relayHost);
     // A relay seat for `self` (already held, or a new pair with another player nobody can
     // reach); empty when there is none.
-    std::string RelayField(const Entry& self, const std::vector<Entry>& others, const std::string& relayHost,
+    std::string RelayField(const Entry& self, const std::vector<const Entry*>& others, const std::string& relayHost,
                            std::int64_t now);
     std::string ClientAddress(MHD_Connection* connection, const std::string& peer) const;
 
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<AccessLog> log_;
     std::mutex connectionsMutex_;
     std::unordered_map<std::string, int> connections_;
+    HeapTrimmer trimmer_;
     std::unique_ptr<Prober> prober_;
     std::unique_ptr<Relay> relay_;
     MHD_Daemon* daemon_ = nullptr;

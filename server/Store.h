@@ -43,7 +43,10 @@ struct TouchResult {
     bool full = false;             // the caller was not listed and the list is full: not added
     bool newRegistration = false;  // the caller was not on the list, or renewed its registration
     Entry self;                    // the caller's entry as stored now
-    std::vector<Entry> others;     // other waiting players, the most recently refreshed first
+    // Waiting players, the most recently refreshed first: up to `scan` others, and possibly the
+    // caller's own entry among them (skip it by key). Never changed once handed out, so that a
+    // store can hand the same list to every caller until it changes.
+    std::shared_ptr<const std::vector<Entry>> newest;
 };
 
 // Thrown when the store cannot be reached; the service then asks the caller to try again.
@@ -56,7 +59,8 @@ public:
     virtual ~WaitingStore() = default;
 
     // Puts the caller on the list or refreshes its entry (score: nowMs), drops every entry not
-    // refreshed since nowMs - ttlMs, and returns up to `scan` other entries, newest first.
+    // refreshed since nowMs - ttlMs, and returns up to `scan` other entries, newest first
+    // (TouchResult::newest).
     // renew starts a new registration (caller.registration) with the reach unknown again; a
     // caller that was not on the list starts one too. A live relay ticket survives both.
     // A caller not yet listed is refused (full) when `maxEntries` are listed already.
