@@ -37,6 +37,7 @@ int RunProgram(int splashMs, const ProgramOptions& options) {
     auto* splash = new SplashWindow();
     splash->show();
     WaitMs(splashMs);
+    splash->ShowVersion();  // also where the splash was never drawn
     QApplication::setApplicationName("Velmora");
 
     std::unique_ptr<MainWindow> window = CreateProgramWindows(options);

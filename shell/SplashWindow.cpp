@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QScreen>
+#include <QTimer>
 
 namespace velmora {
 
@@ -25,6 +26,14 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::SplashScreen |
     versionLabel = new QLabel(this);
     versionLabel->setGeometry(320, 18, 152, 13);
     versionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void SplashWindow::ShowVersion() {
+    if (versionShown) return;
+    versionShown = true;
     QFont font("Verdana");
     font.setPixelSize(11);
     versionLabel->setFont(font);
@@ -34,9 +43,13 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent, Qt::SplashScreen |
     palette.setColor(QPalette::WindowText, QColor(0xc0, 0xc0, 0xc0));
     versionLabel->setPalette(palette);
     versionLabel->setText(FileVersionText(QCoreApplication::applicationFilePath()));
+}
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+void SplashWindow::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // The version's text follows the first picture on the screen: the program's first use of a
+    // font loads the font database, which would hold the splash back by a good 20 ms.
+    if (!versionShown) QTimer::singleShot(0, this, &SplashWindow::ShowVersion);
 }
 
 }  // namespace velmora

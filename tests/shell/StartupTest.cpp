@@ -175,7 +175,8 @@ TEST_F(ShellTest, ProgramStartShowsTheSplashThenTheNewGameDialogAndSairEndsWitho
         EXPECT_EQ(dialog->leaveButton->text(), "Sair");
         dialog->Leave();
     };
-    const int code = RunProgram(50);
+    // Long enough for the version, written once the splash's picture has been drawn, to be seen.
+    const int code = RunProgram(300);
     probe.stop();
     EXPECT_EQ(code, 1);
     EXPECT_TRUE(splashSeen);

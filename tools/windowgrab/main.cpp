@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
 
     {
         SplashWindow splash;
+        splash.ShowVersion();  // as the splash stands once it has been on the screen
         ok &= Save(&splash, out, "splash");
     }
 
