@@ -1,6 +1,8 @@
 // Prober.cpp - probes run concurrently on one epoll thread, each bounded by the time-out.
 #include "Prober.h"
 
+#include "SocketAddress.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
@@ -29,21 +31,9 @@ std::int64_t NowMs() {
 
 // Starts a non-blocking connect; -1 when it failed at once.
 int StartConnect(const std::string& host, int port) {
-    sockaddr_storage ss{};
-    socklen_t len = 0;
-    auto* a4 = reinterpret_cast<sockaddr_in*>(&ss);
-    auto* a6 = reinterpret_cast<sockaddr_in6*>(&ss);
-    if (inet_pton(AF_INET, host.c_str(), &a4->sin_addr) == 1) {
-        a4->sin_family = AF_INET;
-        a4->sin_port = htons(static_cast<std::uint16_t>(port));
-        len = sizeof *a4;
-    } else if (inet_pton(AF_INET6, host.c_str(), &a6->sin6_addr) == 1) {
-        a6->sin6_family = AF_INET6;
-        a6->sin6_port = htons(static_cast<std::uint16_t>(port));
-        len = sizeof *a6;
-    } else {
-        return -1;
-    }
+    sockaddr_storage ss;
+    const socklen_t len = SocketAddress(host, port, ss);
+    if (len == 0) return -1;
     int fd = socket(ss.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     if (connect(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0 && errno != EINPROGRESS) {

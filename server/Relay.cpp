@@ -1,6 +1,8 @@
 // Relay.cpp - one epoll thread splices the pairs; tokens are minted by the request threads.
 #include "Relay.h"
 
+#include "SocketAddress.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -83,19 +85,9 @@ Relay::~Relay() {
 }
 
 bool Relay::Start(const std::string& listen, int port, std::string* error) {
-    sockaddr_storage ss{};
-    socklen_t len = 0;
-    auto* a4 = reinterpret_cast<sockaddr_in*>(&ss);
-    auto* a6 = reinterpret_cast<sockaddr_in6*>(&ss);
-    if (inet_pton(AF_INET, listen.c_str(), &a4->sin_addr) == 1) {
-        a4->sin_family = AF_INET;
-        a4->sin_port = htons(static_cast<std::uint16_t>(port));
-        len = sizeof *a4;
-    } else if (inet_pton(AF_INET6, listen.c_str(), &a6->sin6_addr) == 1) {
-        a6->sin6_family = AF_INET6;
-        a6->sin6_port = htons(static_cast<std::uint16_t>(port));
-        len = sizeof *a6;
-    } else {
+    sockaddr_storage ss;
+    socklen_t len = SocketAddress(listen, port, ss);
+    if (len == 0) {
         *error = "relay: not an IP address: " + listen;
         return false;
     }
@@ -108,7 +100,8 @@ bool Relay::Start(const std::string& listen, int port, std::string* error) {
     }
     len = sizeof ss;
     getsockname(listenFd_, reinterpret_cast<sockaddr*>(&ss), &len);
-    port_ = ntohs(ss.ss_family == AF_INET ? a4->sin_port : a6->sin6_port);
+    port_ = ntohs(ss.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&ss)->sin_port
+                                          : reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port);
     epollFd_ = epoll_create1(EPOLL_CLOEXEC);
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     for (int fd : {listenFd_, wakeFd_}) {

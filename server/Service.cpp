@@ -1,6 +1,8 @@
 // Service.cpp - the HTTP side: request limits, the caller's address, and the answers.
 #include "Service.h"
 
+#include "SocketAddress.h"
+
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
@@ -177,21 +179,13 @@ bool Service::Start(std::string* error) {
         *error = "cannot open the log file " + config_.logPath;
         return false;
     }
-    sockaddr_storage addr{};
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_USE_ERROR_LOG;
-    auto* a4 = reinterpret_cast<sockaddr_in*>(&addr);
-    auto* a6 = reinterpret_cast<sockaddr_in6*>(&addr);
-    if (inet_pton(AF_INET, config_.listen.c_str(), &a4->sin_addr) == 1) {
-        a4->sin_family = AF_INET;
-        a4->sin_port = htons(static_cast<std::uint16_t>(config_.port));
-    } else if (inet_pton(AF_INET6, config_.listen.c_str(), &a6->sin6_addr) == 1) {
-        a6->sin6_family = AF_INET6;
-        a6->sin6_port = htons(static_cast<std::uint16_t>(config_.port));
-        flags |= MHD_USE_IPv6;
-    } else {
+    sockaddr_storage addr;
+    if (SocketAddress(config_.listen, config_.port, addr) == 0) {
         *error = "not an IP address: " + config_.listen;
         return false;
     }
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_USE_ERROR_LOG;
+    if (addr.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
     // Redis answers block a worker for a round trip, so that store gets more workers.
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     unsigned threads = config_.threads > 0                 ? static_cast<unsigned>(config_.threads)
