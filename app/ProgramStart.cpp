@@ -2,14 +2,13 @@
 // This is the one place that wires the shell, the saved games and online play together.
 #include "ProgramStart.h"
 
-#include "AboutDialog.h"
 #include "CursorBlinkRest.h"
 #include "GameSession.h"
+#include "HiddenWindowRelease.h"
 #include "MainWindow.h"
 #include "NewGameDialog.h"
 #include "OnlineWiring.h"
 #include "OpenGameDialog.h"
-#include "OptionsDialog.h"
 #include "SaveGameDialog.h"
 #include "SplashWindow.h"
 #include "Waiting.h"
@@ -24,12 +23,10 @@ std::unique_ptr<MainWindow> CreateProgramWindows(const ProgramOptions& options) 
     auto window = std::make_unique<MainWindow>();
     MainWindow* main = window.get();
     GameSession& session = main->Session();
-    main->aboutDialog = new AboutDialog(main);
-    main->saveDialog = new SaveGameDialog(session, main);
-    main->openDialog = new OpenGameDialog(session, main);
+    main->makeSaveDialog = [main] { return new SaveGameDialog(main->Session(), main); };
+    main->makeOpenDialog = [main] { return new OpenGameDialog(main->Session(), main); };
     main->newGameDialog = new NewGameDialog(session, main);
     InstallOnlinePlay(*main, options);
-    main->optionsDialog = new OptionsDialog(*main);
     return window;
 }
 
@@ -44,6 +41,7 @@ int RunProgram(int splashMs, const ProgramOptions& options) {
     window->splash = splash;
     // An edit nobody types in stops blinking after a while, so the idle program sleeps.
     CursorBlinkRest cursorRest(kCursorRestMs);
+    HiddenWindowRelease windowRelease;
     window->show();
     const int code = QApplication::exec();
     delete window->splash;

@@ -122,7 +122,12 @@ void MainWindow::CreateFrame() {
     setStyleSheet("#MainWindow { background: #141211; }");
 
     skin = new ImageButton(this, 0, 0, 800, 600);
-    skin->setPixmap(LoadPicture(":/images/skin.png", QSize(800, 600)));
+    // The frame covers the whole window and has no transparent pixel: it is kept at three bytes
+    // a pixel instead of four (a quarter less of the program's largest picture).
+    const QImage frame = LoadPictureImage(":/images/skin.png");
+    skin->setPixmap(frame.isNull()
+                        ? LoadPicture(":/images/skin.png", QSize(800, 600))
+                        : QPixmap::fromImage(frame.convertToFormat(QImage::Format_RGB888), Qt::NoFormatConversion));
     scoreboard = new Scoreboard(this);
 
     // The strip includes its right and bottom edges.
@@ -331,11 +336,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::OnFirstShow() {
     sideMenus->HoverOffline(SideMenus::ResetAll);
     ApplySquareTextures(2);
-    if (splash) {
-        splash->hide();
-        splash->deleteLater();
-        splash = nullptr;
-    }
+    // Deleted here rather than later: a deferred delete posted while this window is being shown,
+    // before the event loop runs, would only be carried out when the program ends.
+    delete splash;
+    splash = nullptr;
 }
 
 void MainWindow::OnActivated() {
@@ -409,29 +413,61 @@ void MainWindow::Minimise() {
     showMinimized();
 }
 
+namespace {
+
+// Makes the window in `made` once. A window whose making runs the event loop (and so may see a
+// second click asking for it) is handed out only once it is whole.
+template <class Window, class Make>
+Window* MadeOnce(Window*& made, bool& making, Make make) {
+    if (made || making) return made;
+    making = true;
+    made = make();
+    making = false;
+    return made;
+}
+
+}  // namespace
+
+AboutDialog* MainWindow::AboutWindow() {
+    return MadeOnce(m_aboutDialog, m_makingWindow, [this] { return new AboutDialog(this); });
+}
+
+OptionsDialog* MainWindow::OptionsWindow() {
+    return MadeOnce(m_optionsDialog, m_makingWindow, [this] { return new OptionsDialog(*this); });
+}
+
+QDialog* MainWindow::SaveWindow() {
+    return MadeOnce(m_saveDialog, m_makingWindow, [this] { return makeSaveDialog ? makeSaveDialog() : nullptr; });
+}
+
+QDialog* MainWindow::OpenWindow() {
+    return MadeOnce(m_openDialog, m_makingWindow, [this] { return makeOpenDialog ? makeOpenDialog() : nullptr; });
+}
+
 void MainWindow::ShowAbout() {
     m_session->PlaySound("Click.wav");
-    if (!aboutDialog) return;
-    aboutDialog->show();
-    aboutDialog->raise();
-    aboutDialog->activateWindow();
+    AboutDialog* about = AboutWindow();
+    if (!about) return;
+    about->show();
+    about->raise();
+    about->activateWindow();
 }
 
 void MainWindow::ShowOptions() {
     if (m_session->State().OnlineActive) return;
     sideMenus->HoverOffline(0);
     m_session->PlaySound("Click.wav", SoundManner::Sync);
-    if (optionsDialog) optionsDialog->exec();
+    if (OptionsDialog* options = OptionsWindow()) options->exec();
 }
 
 void MainWindow::ShowSave() {
     m_session->PlaySound("Click.wav", SoundManner::Sync);
-    if (saveDialog) saveDialog->exec();
+    if (QDialog* save = SaveWindow()) save->exec();
 }
 
 void MainWindow::ShowOpen() {
     m_session->PlaySound("Click.wav", SoundManner::Sync);
-    if (openDialog) openDialog->exec();
+    if (QDialog* open = OpenWindow()) open->exec();
 }
 
 void MainWindow::ArmVersionQuery() { m_versionQueryArmed = true; }

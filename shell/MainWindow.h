@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class QDialog;
 class QFrame;
@@ -35,13 +36,17 @@ public:
 
     GameSession& Session() { return *m_session; }
 
-    // The other windows, created at start-up after this one (the main window owns none of them).
-    AboutDialog* aboutDialog = nullptr;
-    QDialog* saveDialog = nullptr;
-    QDialog* openDialog = nullptr;
+    // The other windows. The new-game dialog is made at start-up after this one; the windows
+    // opened now and then are made the first time they are asked for, so that until then their
+    // widgets and pictures take no memory. Null only while one is being made.
+    AboutDialog* AboutWindow();
+    OptionsDialog* OptionsWindow();
+    QDialog* SaveWindow();
+    QDialog* OpenWindow();
+    // How the saved-games windows are made (they belong to a layer above this one).
+    std::function<QDialog*()> makeSaveDialog, makeOpenDialog;
     QWidget* splash = nullptr;  // destroyed when this window is first shown
     NewGameDialog* newGameDialog = nullptr;
-    OptionsDialog* optionsDialog = nullptr;
 
     // --- parts ----------------------------------------------------------------------------
     ImageButton* skin = nullptr;
@@ -99,6 +104,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    AboutDialog* m_aboutDialog = nullptr;
+    OptionsDialog* m_optionsDialog = nullptr;
+    QDialog* m_saveDialog = nullptr;
+    QDialog* m_openDialog = nullptr;
+    bool m_makingWindow = false;
+
     void CreateFrame();
     void CreateHiddenSwitches();
     void CreateGameControls();

@@ -1,7 +1,9 @@
 // IdleTest.cpp - a program nobody touches runs no timer: before the first game, with the new-game
 // dialog open and its name field focused, and after a game ended; the text cursor rests lit.
 #include "CursorBlinkRest.h"
+#include "HiddenWindowRelease.h"
 #include "NewGameDialog.h"
+#include "OptionsDialog.h"
 #include "ShellFixture.h"
 
 #include <QAbstractEventDispatcher>
@@ -90,6 +92,41 @@ TEST_F(ShellTest, AfterAGameEndedNoTimerRunsWhileThePlayerIsToMove) {
     rest.Rest();
     (void)QTest::qWaitFor([] { return WindowTimers().isEmpty(); });
     EXPECT_EQ(WindowTimers(), QStringList{});
+}
+
+TEST_F(ShellTest, AHiddenDialogLetsGoOfItsWindowAndComesBackDrawnTheSame) {
+    Start();
+    HiddenWindowRelease release;
+    QDialog* dialog = form->OptionsWindow();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    const QImage shown = dialog->grab().toImage();
+
+    // Hidden and shown again before the release runs: the window stays.
+    QWindow* window = dialog->windowHandle();
+    dialog->hide();
+    dialog->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog->windowHandle(), window);
+    EXPECT_NE(dialog->backingStore(), nullptr);
+
+    // Hidden, or closed as its buttons close it: window and drawing buffer go.
+    for (bool byDone : {false, true}) {
+        if (byDone) {
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            dialog->done(QDialog::Accepted);
+        } else {
+            dialog->hide();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->backingStore() == nullptr; })) << byDone;
+        EXPECT_EQ(dialog->windowHandle(), nullptr);
+    }
+
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_EQ(dialog->grab().toImage(), shown);
+    dialog->hide();
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ const CoordSet kWestNorth = CoordSet(CoordBit(West) | CoordBit(North));
 
 TEST_F(ShellTest, OptionsCoordinatesAndLinesChangeTheBoardAtOnce) {
     Start();
-    OptionsDialog& o = *form->optionsDialog;
+    OptionsDialog& o = *form->OptionsWindow();
     const DisplaySettings& s = form->Session().Display();
     EXPECT_FALSE(o.coordinatesCheck->isChecked());
     EXPECT_TRUE(o.gridLinesCheck->isChecked());
@@ -69,9 +69,9 @@ TEST_F(ShellTest, OptionsItemOpensTheDialogModally) {
     Start();
     bool opened = false;
     answerer.onDialog = [&](QWidget* modal) {
-        opened = modal == form->optionsDialog;
-        form->optionsDialog->animationSlider->setValue(0);
-        form->optionsDialog->okButton->click();
+        opened = modal == form->OptionsWindow();
+        form->OptionsWindow()->animationSlider->setValue(0);
+        form->OptionsWindow()->okButton->click();
     };
     form->ShowOptions();
     EXPECT_TRUE(opened);
@@ -83,7 +83,7 @@ TEST_F(ShellTest, OptionsItemOpensTheDialogModally) {
 
 TEST_F(ShellTest, AboutBoxShowsTheVersionAndCloses) {
     Start();
-    AboutDialog& a = *form->aboutDialog;
+    AboutDialog& a = *form->AboutWindow();
     EXPECT_EQ(a.titleLabel->text(), "Orbelin Velmora 5.8.6.0");
     EXPECT_EQ(a.windowTitle(), "Sobre o  Velmora");
     struct Case {

@@ -51,14 +51,14 @@ TEST_F(ShellTest, AidOptionsReadTheirDefaultsForMissingOrBadValues) {
         EXPECT_EQ(form->board->ShowLastMove(), c.lastMove);
         EXPECT_EQ(form->board->ShowLegalTargets(), c.targets);
         EXPECT_EQ(form->board->ClickToMove(), c.click);
-        EXPECT_EQ(form->optionsDialog->clickToMoveCheck->isChecked(), c.click);
+        EXPECT_EQ(form->OptionsWindow()->clickToMoveCheck->isChecked(), c.click);
     }
 }
 
 TEST_F(ShellTest, AidOptionsAreTakenOverAndStoredByOk) {
     Start();
     WatchWrites();
-    OptionsDialog& o = *form->optionsDialog;
+    OptionsDialog& o = *form->OptionsWindow();
     o.show();
     o.legalTargetsCheck->click();
     o.clickToMoveCheck->click();

@@ -187,7 +187,7 @@ TEST_F(ShellTest, OptionsItemDoesNothingOnline) {
     form->Session().State().OnlineActive = true;
     form->ShowOptions();
     EXPECT_TRUE(player.requests.empty());
-    EXPECT_FALSE(form->optionsDialog->isVisible());
+    EXPECT_FALSE(form->OptionsWindow()->isVisible());
 }
 
 TEST_F(ShellTest, SkinsSetTheSquareTextures) {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -170,7 +171,7 @@ TEST_F(ShellTest, ProgramStartShowsTheSplashThenTheNewGameDialogAndSairEndsWitho
         ASSERT_NE(dialog, nullptr);
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (qobject_cast<MainWindow*>(w)) mainVisible = w->isVisible();
-            if (qobject_cast<SplashWindow*>(w) && w->isVisible()) splashGone = false;
+            if (qobject_cast<SplashWindow*>(w)) splashGone = false;  // closed and its picture let go
         }
         EXPECT_EQ(dialog->leaveButton->text(), "Sair");
         dialog->Leave();
@@ -185,6 +186,31 @@ TEST_F(ShellTest, ProgramStartShowsTheSplashThenTheNewGameDialogAndSairEndsWitho
     EXPECT_TRUE(mainVisible);
     EXPECT_TRUE(splashGone);
     EXPECT_TRUE(writes.empty());
+}
+
+TEST_F(ShellTest, WindowsOpenedNowAndThenAreMadeWhenFirstAskedFor) {
+    Start();
+    auto made = [&] {
+        QStringList names;
+        for (QDialog* d : form->findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+            names << d->metaObject()->className();
+        return names;
+    };
+    const QStringList atStart = made();
+    EXPECT_TRUE(atStart.contains("velmora::NewGameDialog"));
+
+    for (auto window : {&MainWindow::SaveWindow, &MainWindow::OpenWindow}) {
+        QDialog* first = (form.get()->*window)();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ((form.get()->*window)(), first);
+    }
+    EXPECT_EQ(form->OptionsWindow(), form->OptionsWindow());
+    EXPECT_EQ(form->AboutWindow(), form->AboutWindow());
+    QStringList added = made();
+    for (const QString& name : atStart) added.removeOne(name);
+    added.sort();
+    EXPECT_EQ(added, (QStringList{"velmora::AboutDialog", "velmora::OpenGameDialog", "velmora::OptionsDialog",
+                                  "velmora::SaveGameDialog"}));
 }
 
 }  // namespace

@@ -107,12 +107,12 @@ int main(int argc, char** argv) {
         newGame.SelectMode(static_cast<GameMode>(mode));
         ok &= Save(&newGame, out, QString("newgame-mode%1").arg(mode));
     }
-    ok &= Save(main->optionsDialog, out, "options");
-    ok &= Save(main->aboutDialog, out, "about");
+    ok &= Save(main->OptionsWindow(), out, "options");
+    ok &= Save(main->AboutWindow(), out, "about");
 
-    main->saveDialog->show();
-    ok &= Save(main->saveDialog, out, "save");
-    main->saveDialog->hide();
+    main->SaveWindow()->show();
+    ok &= Save(main->SaveWindow(), out, "save");
+    main->SaveWindow()->hide();
 
     SavedGame game;
     game.stateText =
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     game.upperName = "CPU - Nivel Médio";
     game.lowerName = "Jogador";
     SavedGamesStore().Save(2, "Partida", game);
-    auto* open = static_cast<OpenGameDialog*>(main->openDialog);
+    auto* open = static_cast<OpenGameDialog*>(main->OpenWindow());
     open->show();
     open->slotList->setCurrentRow(0);
     ok &= Save(open, out, "open");
