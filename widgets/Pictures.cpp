@@ -1,6 +1,8 @@
 // Pictures.cpp - loading the program's pictures with a stand-in for a missing one.
 #include "Pictures.h"
 
+#include "Resources.h"
+
 #include <QColor>
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +29,7 @@ QString DenseName(const QString& path) {
 
 QString PictureFile(const QString& resourcePath) {
     // The highest ratio of all screens, so that a window moved to the denser screen stays sharp.
-    if (qGuiApp && qGuiApp->devicePixelRatio() > 1.0) {
+    if (qGuiApp && qGuiApp->devicePixelRatio() > 1.0 && RegisterDensePictures()) {
         const QString dense = DenseName(resourcePath);
         if (QFile::exists(dense)) return dense;
     }

@@ -1,10 +1,12 @@
 // PicturesTest.cpp - the pictures for high-density screens beside the ordinary ones, and the
 // piece sets scaled at either density.
 #include "Pictures.h"
+#include "Resources.h"
 #include "ScaledPieceSet.h"
 
 #include <gtest/gtest.h>
 #include <QDirIterator>
+#include <QFile>
 #include <QImage>
 
 namespace velmora::test {
@@ -14,6 +16,7 @@ namespace {
 // sharp and blurred pictures on a high-density screen. (The program's icons are the system's to
 // scale.)
 TEST(PicturesTest, EveryPictureHasATwinAtTwiceTheSize) {
+    ASSERT_TRUE(RegisterDensePictures()) << "velmora-dense.rcc is not beside the test program";
     int pictures = 0;
     for (const QString folder : {":/images", ":/pieces"}) {
         QDirIterator it(folder);
@@ -34,7 +37,8 @@ TEST(PicturesTest, EveryPictureHasATwinAtTwiceTheSize) {
     EXPECT_GT(pictures, 0);
 }
 
-// On an ordinary screen the ordinary picture is loaded, pixel for pixel.
+// On an ordinary screen the ordinary picture is loaded, pixel for pixel, and the twins are not
+// even opened.
 TEST(PicturesTest, OrdinaryScreenLoadsTheOrdinaryPicture) {
     for (const char* path : {":/images/skin.png", ":/images/about.jpg", ":/pieces/main.bmp"}) {
         const QImage loaded = LoadPictureImage(path);
@@ -44,6 +48,7 @@ TEST(PicturesTest, OrdinaryScreenLoadsTheOrdinaryPicture) {
                   QImage(path).convertToFormat(QImage::Format_RGB32))
             << path;
     }
+    EXPECT_FALSE(QFile::exists(":/images/skin@2x.png"));
     EXPECT_TRUE(LoadPictureImage(":/images/none.png").isNull());
     EXPECT_EQ(LoadPicture(":/images/none.png", QSize(5, 7)).size(), QSize(5, 7));
 }
@@ -55,6 +60,9 @@ TEST(PicturesTest, ScaledPieceSetKeepsTheDensity) {
         QSize picture;
     };
     for (const Case& c : {Case{1, QSize(6 * 31, 4 * 31)}, Case{2, QSize(6 * 62, 4 * 62)}}) {
+        if (c.ratio > 1) {
+            ASSERT_TRUE(RegisterDensePictures());
+        }
         QImage set = LoadPictureImage(c.ratio == 1 ? ":/pieces/main.bmp" : ":/pieces/main@2x.bmp");
         set.setDevicePixelRatio(c.ratio);
         const QImage scaled = ScaledPieceSet(set, 31);
