@@ -8,7 +8,17 @@
 
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Pictures and other blocks from 256 KiB up get pages of their own, which go back to the
+    // system when they are freed (by default the allocator raises this limit as large blocks
+    // come and go, and then keeps freed pictures in the heap).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Orbelin");
     QApplication::setApplicationName("Velmora");

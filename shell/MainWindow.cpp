@@ -14,6 +14,7 @@
 #include "OptionsDialog.h"
 #include "Pictures.h"
 #include "PlayerCommands.h"
+#include "RestingPicture.h"
 #include "Scoreboard.h"
 #include "SettingKeys.h"
 #include "Settings.h"
@@ -121,13 +122,8 @@ void MainWindow::CreateFrame() {
     setObjectName("MainWindow");
     setStyleSheet("#MainWindow { background: #141211; }");
 
-    skin = new ImageButton(this, 0, 0, 800, 600);
-    // The frame covers the whole window and has no transparent pixel: it is kept at three bytes
-    // a pixel instead of four (a quarter less of the program's largest picture).
-    const QImage frame = LoadPictureImage(":/images/skin.png");
-    skin->setPixmap(frame.isNull()
-                        ? LoadPicture(":/images/skin.png", QSize(800, 600))
-                        : QPixmap::fromImage(frame.convertToFormat(QImage::Format_RGB888), Qt::NoFormatConversion));
+    // The frame is the program's largest picture; it is let go while the window sits idle.
+    skin = new RestingPicture(this, ":/images/skin.png", 0, 0, 800, 600);
     scoreboard = new Scoreboard(this);
 
     // The strip includes its right and bottom edges.

@@ -4,6 +4,8 @@
 #include "HiddenWindowRelease.h"
 #include "NewGameDialog.h"
 #include "OptionsDialog.h"
+#include "Pictures.h"
+#include "RestingPicture.h"
 #include "ShellFixture.h"
 
 #include <QAbstractEventDispatcher>
@@ -31,6 +33,9 @@ QStringList WindowTimers() {
     return found;
 }
 
+// The text cursors' blink timers among them.
+QStringList CursorTimers() { return WindowTimers().filter("QWidgetLineControl"); }
+
 TEST_F(ShellTest, BeforeTheFirstGameTheFocusedNameFieldRestsAndNoTimerRuns) {
     const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
     ASSERT_GT(flashTime, 0);
@@ -43,7 +48,7 @@ TEST_F(ShellTest, BeforeTheFirstGameTheFocusedNameFieldRestsAndNoTimerRuns) {
         auto* d = qobject_cast<NewGameDialog*>(modal);
         ASSERT_NE(d, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return d->nameEdit->hasFocus(); }));
-        blinking = WindowTimers();  // the name field's cursor blinks at first
+        blinking = CursorTimers();  // the name field's cursor blinks at first
         // Right after focus the cursor is lit; resting keeps it so.
         wokenPicture = d->nameEdit->grab().toImage();
         rest.Rest();
@@ -54,8 +59,8 @@ TEST_F(ShellTest, BeforeTheFirstGameTheFocusedNameFieldRestsAndNoTimerRuns) {
         restingPicture = d->nameEdit->grab().toImage();
         // A key typed in the field brings the blinking back.
         QTest::keyClick(d->nameEdit, Qt::Key_End);
-        (void)QTest::qWaitFor([&] { return WindowTimers() == blinking; });
-        wokenByKey = WindowTimers();
+        (void)QTest::qWaitFor([&] { return CursorTimers() == blinking; });
+        wokenByKey = CursorTimers();
         d->OfferCancel(true);
         d->Leave();
     };
@@ -127,6 +132,20 @@ TEST_F(ShellTest, AHiddenDialogLetsGoOfItsWindowAndComesBackDrawnTheSame) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     EXPECT_EQ(dialog->grab().toImage(), shown);
     dialog->hide();
+}
+
+TEST(RestingPictureTest, ReadWhenDrawnLetGoAtRestAndDrawnTheSameAgain) {
+    const QImage expected = LoadPictureImage(":/images/skin.png").convertToFormat(QImage::Format_RGB32);
+    RestingPicture picture(nullptr, ":/images/skin.png", 0, 0, 800, 600, 20);
+    EXPECT_FALSE(picture.Holding());
+    const QImage first = picture.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(first, expected);
+    EXPECT_TRUE(picture.Holding());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !picture.Holding(); }));
+    EXPECT_EQ(picture.grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+
+    RestingPicture missing(nullptr, ":/images/none.png", 0, 0, 4, 3, 20);
+    EXPECT_EQ(missing.grab().toImage().pixelColor(2, 1), QColor(24, 23, 23));
 }
 
 }  // namespace

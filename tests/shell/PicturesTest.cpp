@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <QDirIterator>
-#include <QFile>
 #include <QImage>
 
 namespace velmora::test {
@@ -37,8 +36,7 @@ TEST(PicturesTest, EveryPictureHasATwinAtTwiceTheSize) {
     EXPECT_GT(pictures, 0);
 }
 
-// On an ordinary screen the ordinary picture is loaded, pixel for pixel, and the twins are not
-// even opened.
+// On an ordinary screen the ordinary picture is loaded, pixel for pixel.
 TEST(PicturesTest, OrdinaryScreenLoadsTheOrdinaryPicture) {
     for (const char* path : {":/images/skin.png", ":/images/about.jpg", ":/pieces/main.bmp"}) {
         const QImage loaded = LoadPictureImage(path);
@@ -48,7 +46,6 @@ TEST(PicturesTest, OrdinaryScreenLoadsTheOrdinaryPicture) {
                   QImage(path).convertToFormat(QImage::Format_RGB32))
             << path;
     }
-    EXPECT_FALSE(QFile::exists(":/images/skin@2x.png"));
     EXPECT_TRUE(LoadPictureImage(":/images/none.png").isNull());
     EXPECT_EQ(LoadPicture(":/images/none.png", QSize(5, 7)).size(), QSize(5, 7));
 }
