@@ -16,8 +16,8 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
-#include <string_view>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 
@@ -28,11 +28,21 @@ namespace velmora::server {
 namespace {
 
 constexpr const char* kTouchScript = R"lua(
+local function bump(p)
+  if redis.call('INCR', p .. 'ver') == 1 then
+    local t = redis.call('TIME')
+    redis.call('SET', p .. 'ver', t[1] .. string.format('%06d', tonumber(t[2])))
+  end
+end
 local p, key, now, cutoff = ARGV[1], ARGV[2], ARGV[3], ARGV[4]
 local z = p .. 'waiting'
+local changed = false
 local old = redis.call('ZRANGEBYSCORE', z, '-inf', '(' .. cutoff, 'LIMIT', 0, 500)
 for i = 1, #old do redis.call('DEL', p .. 'e:' .. old[i]) end
-if #old > 0 then redis.call('ZREMRANGEBYSCORE', z, '-inf', '(' .. cutoff) end
+if #old > 0 then
+  redis.call('ZREMRANGEBYSCORE', z, '-inf', '(' .. cutoff)
+  changed = true
+end
 local ek = p .. 'e:' .. key
 local cur = false
 if redis.call('ZSCORE', z, key) then cur = redis.call('GET', ek) end
@@ -58,25 +68,28 @@ if value == cur then
   redis.call('PEXPIRE', ek, ARGV[9])
 else
   redis.call('SET', ek, value, 'PX', ARGV[9])
+  changed = true
 end
+-- A refresh of the newest entry that stays the newest leaves the order as it was.
+local wasNewest = not changed and redis.call('ZREVRANGE', z, 0, 0)[1] == key
 redis.call('ZADD', z, now, key)
+if not (wasNewest and redis.call('ZREVRANGE', z, 0, 0)[1] == key) then changed = true end
 local nk = p .. 'n:' .. ARGV[10]
 if value ~= cur then redis.call('SADD', nk, key) end
 redis.call('PEXPIRE', nk, ARGV[9])
+if changed then bump(p) end
+-- The list as it stands has a version; a caller that holds that version gets no copy.
+local ver = redis.call('GET', p .. 'ver') or '0'
+if ver == ARGV[12] then return {isnew, value, ver} end
 local keys = redis.call('ZREVRANGEBYSCORE', z, '+inf', cutoff, 'LIMIT', 0, tonumber(ARGV[8]) + 1)
-local out = {isnew, value}
-local names, dkeys = {}, {}
-for i = 1, #keys do
-  if keys[i] ~= key and #names < tonumber(ARGV[8]) then
-    names[#names + 1] = keys[i]
-    dkeys[#dkeys + 1] = p .. 'e:' .. keys[i]
-  end
-end
-if #dkeys > 0 then
+local out = {isnew, value, ver}
+if #keys > 0 then
+  local dkeys = {}
+  for i = 1, #keys do dkeys[i] = p .. 'e:' .. keys[i] end
   local vals = redis.call('MGET', unpack(dkeys))
-  for i = 1, #names do
+  for i = 1, #keys do
     if vals[i] then
-      out[#out + 1] = names[i]
+      out[#out + 1] = keys[i]
       out[#out + 1] = vals[i]
     end
   end
@@ -85,6 +98,12 @@ return out
 )lua";
 
 constexpr const char* kRemoveScript = R"lua(
+local function bump(p)
+  if redis.call('INCR', p .. 'ver') == 1 then
+    local t = redis.call('TIME')
+    redis.call('SET', p .. 'ver', t[1] .. string.format('%06d', tonumber(t[2])))
+  end
+end
 local p, prefix, nick, ownOnly = ARGV[1], ARGV[2], ARGV[3], ARGV[4]
 local nk = p .. 'n:' .. nick
 local keys = redis.call('SMEMBERS', nk)
@@ -101,21 +120,37 @@ for i = 1, #keys do
     n = n + 1
   end
 end
+if n > 0 then bump(p) end
 return n
 )lua";
 
 constexpr const char* kReachScript = R"lua(
+local function bump(p)
+  if redis.call('INCR', p .. 'ver') == 1 then
+    local t = redis.call('TIME')
+    redis.call('SET', p .. 'ver', t[1] .. string.format('%06d', tonumber(t[2])))
+  end
+end
 local ek = ARGV[1] .. 'e:' .. ARGV[2]
 local cur = redis.call('GET', ek)
 if not cur then return 0 end
 local nl = string.find(cur, '\n', 1, true)
 local reg, rest = string.match(string.sub(cur, nl + 1), '^([^\t]*)\t[^\t]*\t(.*)$')
 if reg ~= ARGV[3] then return 0 end
-redis.call('SET', ek, string.sub(cur, 1, nl) .. reg .. '\t' .. ARGV[4] .. '\t' .. rest, 'KEEPTTL')
+local value = string.sub(cur, 1, nl) .. reg .. '\t' .. ARGV[4] .. '\t' .. rest
+if value == cur then return 1 end
+redis.call('SET', ek, value, 'KEEPTTL')
+bump(ARGV[1])
 return 1
 )lua";
 
 constexpr const char* kClaimScript = R"lua(
+local function bump(p)
+  if redis.call('INCR', p .. 'ver') == 1 then
+    local t = redis.call('TIME')
+    redis.call('SET', p .. 'ver', t[1] .. string.format('%06d', tonumber(t[2])))
+  end
+end
 local p = ARGV[1]
 local z = p .. 'waiting'
 local now, cutoff = tonumber(ARGV[8]), tonumber(ARGV[9])
@@ -138,6 +173,7 @@ local b = load(ARGV[5], ARGV[6])
 if not b then return 0 end
 redis.call('SET', p .. 'e:' .. ARGV[2], a .. '\t' .. ARGV[4], 'KEEPTTL')
 redis.call('SET', p .. 'e:' .. ARGV[5], b .. '\t' .. ARGV[7], 'KEEPTTL')
+bump(p)
 return 1
 )lua";
 
@@ -246,29 +282,51 @@ public:
         fresh.reach = Reach::Unknown;
         fresh.ticket = {};
         const std::int64_t keepMs = ttlMs + 10 * 60 * 1000;
+        // The list this service holds, if it was taken with the same `scan`: Redis sends the
+        // list again only when it has changed since.
+        std::shared_ptr<const std::vector<Entry>> held;
+        std::string heldVersion;
+        {
+            std::lock_guard lock(listMutex_);
+            if (list_ && listScan_ == scan) {
+                held = list_;
+                heldVersion = listVersion_;
+            }
+        }
         Reply r = Run(kTouch, {caller.key, std::to_string(nowMs), std::to_string(nowMs - ttlMs), renew ? "1" : "0",
                                Profile(caller), State(fresh), std::to_string(scan), std::to_string(keepMs), caller.nick,
-                               std::to_string(maxEntries)});
+                               std::to_string(maxEntries), heldVersion});
         if (r->type == REDIS_REPLY_INTEGER) {  // the list is full
             TouchResult full;
             full.full = true;
             return full;
         }
-        if (r->type != REDIS_REPLY_ARRAY || r->elements < 2) throw StoreUnavailable("bad reply");
+        if (r->type != REDIS_REPLY_ARRAY || r->elements < 3) throw StoreUnavailable("bad reply");
         TouchResult result;
         result.newRegistration = r->element[0]->integer == 1;
         if (!ParseEntry(caller.key, ReplyView(r->element[1]), result.self)) {
             throw StoreUnavailable("bad entry");
         }
-        auto others = std::make_shared<std::vector<Entry>>();
-        others->reserve((r->elements - 2) / 2);
-        for (std::size_t i = 2; i + 1 < r->elements; i += 2) {
+        const std::string_view version = ReplyView(r->element[2]);
+        if (r->elements == 3 && held && version == heldVersion) {
+            result.newest = std::move(held);
+            return result;
+        }
+        auto newest = std::make_shared<std::vector<Entry>>();
+        newest->reserve((r->elements - 3) / 2);
+        for (std::size_t i = 3; i + 1 < r->elements; i += 2) {
             Entry e;
             if (ParseEntry(ReplyView(r->element[i]), ReplyView(r->element[i + 1]), e)) {
-                others->push_back(std::move(e));
+                newest->push_back(std::move(e));
             }
         }
-        result.newest = std::move(others);
+        {
+            std::lock_guard lock(listMutex_);
+            list_ = newest;
+            listVersion_ = version;
+            listScan_ = scan;
+        }
+        result.newest = std::move(newest);
         return result;
     }
 
@@ -398,6 +456,12 @@ private:
     std::unordered_map<std::thread::id, Connection> connections_;
     std::mutex shaMutex_;
     std::string shas_[kScriptCount];
+    // The newest entries as Redis last sent them, with the list's version at that moment; every
+    // change to the list (an entry came, went, changed or moved) gives it a new version.
+    std::mutex listMutex_;
+    std::shared_ptr<const std::vector<Entry>> list_;
+    std::string listVersion_;
+    std::size_t listScan_ = 0;
 };
 
 }  // namespace

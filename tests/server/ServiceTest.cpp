@@ -290,6 +290,58 @@ TEST(RedisServiceTest, TwoInstancesOnOneRedisShareOneList) {
     EXPECT_EQ(Candidates(one.Body(ListQuery("Caio", "Adicionar", 2003), "10.0.0.3")), Addresses{});
 }
 
+// Each instance keeps the list Redis last sent it and is sent it again only after a change;
+// every change made through another instance (an entry coming, moving, changing or going)
+// reaches it at its next query.
+TEST(RedisServiceTest, AListHeldByOneInstanceFollowsChangesMadeThroughAnother) {
+    std::string why;
+    test::RedisServer* redis = test::SharedRedis(&why);
+    if (!redis) GTEST_SKIP() << "Redis tests skipped: " << why;
+    const std::string prefix = UniquePrefix();
+    auto one = MakeRedisStore({"127.0.0.1", redis->port(), prefix, 2000});
+    auto two = MakeRedisStore({"127.0.0.1", redis->port(), prefix, 2000});
+    constexpr std::int64_t kTtl = 180000;
+    std::int64_t now = kStart;
+    auto entry = [](const std::string& nick, const std::string& host, int port) {
+        Entry e;
+        e.key = host + ":" + std::to_string(port);
+        e.host = host;
+        e.port = port;
+        e.nick = nick;
+        e.compat = "2";
+        e.registration = static_cast<std::uint64_t>(port);
+        return e;
+    };
+    const Entry ana = entry("Ana", "10.0.0.1", 2001), bia = entry("Bia", "10.0.0.2", 2002),
+                caio = entry("Caio", "10.0.0.3", 2003);
+    auto keys = [](const TouchResult& t) {
+        std::vector<std::string> k;
+        for (const Entry& e : *t.newest) k.push_back(e.key);
+        return k;
+    };
+    auto touch = [&](WaitingStore& store, const Entry& e) { return store.Touch(e, false, now += 10, kTtl, 40, 100); };
+
+    touch(*one, ana);
+    touch(*two, bia);
+    const TouchResult held = touch(*one, ana);  // Ana moved to the top
+    EXPECT_EQ(keys(held), (std::vector<std::string>{ana.key, bia.key}));
+    // Nothing changed: the same list, not a new copy.
+    EXPECT_EQ(touch(*one, ana).newest, held.newest);
+
+    touch(*two, caio);  // comes
+    EXPECT_EQ(keys(touch(*one, ana)), (std::vector<std::string>{ana.key, caio.key, bia.key}));
+    touch(*two, bia);  // moves
+    EXPECT_EQ(keys(touch(*one, ana)), (std::vector<std::string>{ana.key, bia.key, caio.key}));
+    two->SetReach(caio.key, caio.registration, Reach::Reachable);  // changes
+    const TouchResult changed = touch(*one, ana);
+    ASSERT_EQ(changed.newest->size(), 3u);
+    EXPECT_EQ(changed.newest->at(2).reach, Reach::Reachable);
+    EXPECT_EQ(two->RemoveNick("Bia"), 1);  // goes
+    EXPECT_EQ(keys(touch(*one, ana)), (std::vector<std::string>{ana.key, caio.key}));
+    now += kTtl;  // Caio expires; Ana, refreshing, stays
+    EXPECT_EQ(keys(touch(*one, ana)), (std::vector<std::string>{ana.key}));
+}
+
 TEST(RedisServiceTest, AnUnreachableRedisAsksPlayersToTryAgain) {
     std::string why;
     auto redis = test::RedisServer::Start(&why);
