@@ -91,8 +91,8 @@ OptionsDialog::OptionsDialog(MainWindow& window)
     // The program's frame and title strip, with or without a window manager.
     FrameDialog(this);
 
-    // The controls start from the settings read at start-up and are not refilled later; they
-    // keep what the player left in them.
+    // The controls start from the settings as they are when the dialog is first opened and are
+    // not refilled later; they keep what the player left in them.
     const DisplaySettings& s = m_window.Session().Display();
     animationSlider->setValue(s.AnimationSetting);
     coordinatesCheck->setChecked(s.CoordsOn);
