@@ -27,13 +27,19 @@
 namespace velmora::server {
 namespace {
 
-constexpr const char* kTouchScript = R"lua(
+// Every script starts with this: it gives the list a new version after a change to it. A missing
+// counter (a new or restarted Redis) starts from the time in microseconds, so that a version
+// handed out before a restart cannot come back after it.
+constexpr const char* kBumpFunction = R"lua(
 local function bump(p)
   if redis.call('INCR', p .. 'ver') == 1 then
     local t = redis.call('TIME')
     redis.call('SET', p .. 'ver', t[1] .. string.format('%06d', tonumber(t[2])))
   end
 end
+)lua";
+
+constexpr const char* kTouchScript = R"lua(
 local p, key, now, cutoff = ARGV[1], ARGV[2], ARGV[3], ARGV[4]
 local z = p .. 'waiting'
 local changed = false
@@ -98,12 +104,6 @@ return out
 )lua";
 
 constexpr const char* kRemoveScript = R"lua(
-local function bump(p)
-  if redis.call('INCR', p .. 'ver') == 1 then
-    local t = redis.call('TIME')
-    redis.call('SET', p .. 'ver', t[1] .. string.format('%06d', tonumber(t[2])))
-  end
-end
 local p, prefix, nick, ownOnly = ARGV[1], ARGV[2], ARGV[3], ARGV[4]
 local nk = p .. 'n:' .. nick
 local keys = redis.call('SMEMBERS', nk)
@@ -125,12 +125,6 @@ return n
 )lua";
 
 constexpr const char* kReachScript = R"lua(
-local function bump(p)
-  if redis.call('INCR', p .. 'ver') == 1 then
-    local t = redis.call('TIME')
-    redis.call('SET', p .. 'ver', t[1] .. string.format('%06d', tonumber(t[2])))
-  end
-end
 local ek = ARGV[1] .. 'e:' .. ARGV[2]
 local cur = redis.call('GET', ek)
 if not cur then return 0 end
@@ -145,12 +139,6 @@ return 1
 )lua";
 
 constexpr const char* kClaimScript = R"lua(
-local function bump(p)
-  if redis.call('INCR', p .. 'ver') == 1 then
-    local t = redis.call('TIME')
-    redis.call('SET', p .. 'ver', t[1] .. string.format('%06d', tonumber(t[2])))
-  end
-end
 local p = ARGV[1]
 local z = p .. 'waiting'
 local now, cutoff = tonumber(ARGV[8]), tonumber(ARGV[9])
@@ -403,7 +391,8 @@ private:
     void LoadScripts(Connection& c) {
         std::lock_guard lock(shaMutex_);
         for (int i = 0; i < kScriptCount; ++i) {
-            Reply r(static_cast<redisReply*>(redisCommand(c.ctx, "SCRIPT LOAD %s", kScripts[i])));
+            const std::string script = std::string(kBumpFunction) + kScripts[i];
+            Reply r(static_cast<redisReply*>(redisCommand(c.ctx, "SCRIPT LOAD %b", script.data(), script.size())));
             if (!r) Fail(c, "SCRIPT LOAD failed");
             if (r->type != REDIS_REPLY_STRING) {
                 throw StoreUnavailable("Redis refused a script: " + ReplyText(r.get()) +
