@@ -7,10 +7,9 @@
 #include "MainWindow.h"
 #include "MessageBox.h"
 #include "OnlinePlay.h"
+#include "ProgramModule.h"
 #include "ProgramStart.h"
 
-#include <QCoreApplication>
-#include <QLibrary>
 #include <QObject>
 
 namespace velmora {
@@ -61,14 +60,14 @@ private:
     // the module cannot be loaded.
     OnlinePlay* Load() {
         if (m_online) return m_online;
-        // Named without prefix and suffix: the loader adds the system's ("libvelmora-online.so").
-        QLibrary module(QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-online"));
-        auto wire = reinterpret_cast<WireFunction>(module.resolve("VelmoraWireOnlinePlay"));
+        QString problem;
+        auto wire = reinterpret_cast<WireFunction>(
+            ProgramModuleEntry(QStringLiteral("velmora-online"), "VelmoraWireOnlinePlay", &problem));
         if (!wire) {
             MessageBox::Information(&m_main, QStringLiteral("Velmora"),
                                     QStringLiteral("Não foi possível carregar o jogo on-line (%1). "
                                                    "Reinstale o programa.")
-                                        .arg(module.errorString()));
+                                        .arg(problem));
             return nullptr;
         }
         // The module stays loaded for the rest of the run; from here on the session talks to it.

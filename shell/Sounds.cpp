@@ -2,13 +2,13 @@
 #include "Sounds.h"
 
 #include "AudioOutput.h"
+#include "ProgramModule.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -105,9 +105,6 @@ QByteArray DecodeWav(const QString& path, int rate) {
     return out;
 }
 
-// Every sound is played as 16-bit samples at this rate, one channel.
-constexpr int kRate = kAudioRate;
-
 class StreamPlayer final : public SoundPlayer {
 public:
     ~StreamPlayer() override {
@@ -127,7 +124,7 @@ public:
         const bool silentWhenMissing = manner == SoundManner::SyncSilentWhenMissing;
         // Decoded at each play (well under a millisecond for the game's sounds), so that no
         // sound's samples stay in memory between plays.
-        const QByteArray samples = DecodeWav(path, kRate);
+        const QByteArray samples = DecodeWav(path, kAudioRate);
         if (samples.isEmpty()) {
             if (!silentWhenMissing) QApplication::beep();
             return;
@@ -146,7 +143,7 @@ public:
         if (!m_usable) return;
 
         // Wait as long as the sound lasts, letting events run meanwhile.
-        const int length = int(samples.size() / 2 * 1000 / kRate);
+        const int length = int(samples.size() / 2 * 1000 / kAudioRate);
         QEventLoop loop;
         QTimer::singleShot(std::max(length, 1), Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
@@ -215,14 +212,9 @@ int WavDurationMs(const QString& path) {
 QByteArray WavSamplesMono16(const QString& path, int rate) { return DecodeWav(path, rate); }
 
 std::unique_ptr<AudioOutput> LoadAudioOutput(QString* problem) {
-    // Named without prefix and suffix: the loader adds the system's ("libvelmora-audio.so").
-    static QLibrary module(QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-audio"));
-    auto make = reinterpret_cast<MakeAudioOutputFunction>(module.resolve(kMakeAudioOutputSymbol));
-    if (!make) {
-        if (problem) *problem = module.errorString();
-        return nullptr;
-    }
-    return std::unique_ptr<AudioOutput>(make());
+    auto make = reinterpret_cast<MakeAudioOutputFunction>(
+        ProgramModuleEntry(QStringLiteral("velmora-audio"), kMakeAudioOutputSymbol, problem));
+    return std::unique_ptr<AudioOutput>(make ? make() : nullptr);
 }
 
 std::unique_ptr<SoundPlayer> MakeAudioPlayer() { return std::make_unique<StreamPlayer>(); }
