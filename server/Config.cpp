@@ -220,7 +220,7 @@ and answers the game's queries on http://LISTEN:PORT/html/listarusuarios.php.
   --config FILE              read settings from FILE ("name = value" lines, names as below)
   --listen ADDRESS           address to bind (default 127.0.0.1; 0.0.0.0 or :: for all)
   --port N                   HTTP port (default 8080; 0 picks a free port)
-  --threads N                worker threads (default: one per processor; four per
+  --threads N                worker threads (default: one per two processors; four per
                              processor with --store redis)
   --log FILE                 request log, one line per request ("-" = standard error,
                              the default; "" = none)

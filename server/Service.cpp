@@ -1,6 +1,7 @@
 // Service.cpp - the HTTP side: request limits, the caller's address, and the answers.
 #include "Service.h"
 
+#include "Acceptor.h"
 #include "SocketAddress.h"
 
 #include <arpa/inet.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
+#include <thread>
 
 #include "Prober.h"
 #include "Relay.h"
@@ -159,6 +161,18 @@ std::uint64_t RandomSeed() {
 
 int Rank(Reach reach) { return reach == Reach::Reachable ? 0 : reach == Reach::Unknown ? 1 : 2; }
 
+unsigned WorkerThreads(const Config& config) {
+    if (config.threads > 0) return static_cast<unsigned>(config.threads);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // A Redis answer blocks its worker for a round trip, so that store gets several per processor.
+    if (config.store == StoreKind::Redis) return 4 * cores;
+    // A list answer from memory costs a worker some 15 us, most of it in the kernel's TCP code:
+    // one worker answers 50,000 queries a second. The other processors are left to what runs
+    // beside the service (the proxy in front of it, the kernel's network work): with a worker
+    // on every processor the workers wait behind those for the processor, and answers with them.
+    return std::max(1u, cores / 2);
+}
+
 }  // namespace
 
 std::int64_t WallClockMs() {
@@ -184,13 +198,11 @@ bool Service::Start(std::string* error) {
         *error = "not an IP address: " + config_.listen;
         return false;
     }
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_USE_ERROR_LOG;
+    // The workers never accept: the listening socket is taken from them once bound (see below),
+    // and an inter-thread channel lets them take the connections handed to them.
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_USE_ERROR_LOG | MHD_USE_ITC;
     if (addr.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
-    // Redis answers block a worker for a round trip, so that store gets more workers.
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    unsigned threads = config_.threads > 0                 ? static_cast<unsigned>(config_.threads)
-                       : config_.store == StoreKind::Redis ? 4 * cores
-                                                           : cores;
+    const unsigned threads = WorkerThreads(config_);
     // clang-format off
   MHD_OptionItem options[] = {
       {MHD_OPTION_SOCK_ADDR, 0, &addr},
@@ -233,6 +245,21 @@ bool Service::Start(std::string* error) {
     }
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
     port_ = info ? info->port : config_.port;
+    // The acceptor takes the bound socket over; the workers answer what it hands them.
+    const int listenFd = MHD_quiesce_daemon(daemon_);
+    if (listenFd == MHD_INVALID_SOCKET) {
+        *error = "cannot take over the listening socket";
+        Stop();
+        return false;
+    }
+    acceptor_ = std::make_unique<Acceptor>(listenFd, [this](int fd, const sockaddr* address, socklen_t length) {
+        // On a refusal (the address's share, the connection limit) the socket is closed.
+        MHD_add_connection(daemon_, fd, address, length);
+    });
+    if (!acceptor_->Start(error)) {
+        Stop();
+        return false;
+    }
     log_->Write("- - start " + EntryAddress(config_.listen, port_) + " threads=" + std::to_string(threads) +
                 (relay_ ? " relay=" + std::to_string(relay_->Port()) : std::string(" relay=off")) +
                 (config_.store == StoreKind::Redis ? " store=redis" : " store=memory"));
@@ -240,6 +267,7 @@ bool Service::Start(std::string* error) {
 }
 
 void Service::Stop() {
+    acceptor_.reset();  // no new connections for the workers
     if (daemon_) {
         MHD_stop_daemon(daemon_);
         daemon_ = nullptr;

@@ -21,6 +21,7 @@ struct MHD_Connection;
 
 namespace velmora::server {
 
+class Acceptor;
 class Prober;
 class Relay;
 
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<Prober> prober_;
     std::unique_ptr<Relay> relay_;
     MHD_Daemon* daemon_ = nullptr;
+    std::unique_ptr<Acceptor> acceptor_;
     int port_ = 0;
     std::string newestVersion_;
     std::atomic<std::uint64_t> registrationSeed_;

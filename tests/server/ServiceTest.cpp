@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "Service.h"
 #include "ServiceHarness.h"
@@ -270,6 +272,28 @@ TEST_F(ServiceTest, ConnectionsArePerAddressLimitedIdleClosedAndHeadsCapped) {
         port, "GET /html/listarusuarios.php?getip=getip HTTP/1.1\r\nX-Long: " + std::string(64 * 1024, 'b'));
     EXPECT_EQ(endless.find("I_P##"), std::string::npos);
     EXPECT_EQ(HttpGet(port, "/html/listarusuarios.php?getip=getip").body, "I_P##127.0.0.1");
+}
+
+// Clients that connect all at once are each handed to a worker and answered; once stopped, the
+// service no longer listens.
+TEST_F(ServiceTest, ABurstOfConnectionsIsAnsweredAndAStoppedServiceNoLongerListens) {
+    Config config = TestConfig();
+    config.perAddressConnections = 0;
+    auto service = Start(config);
+    const int port = service->service().Port();
+    const std::string getip = "GET /html/listarusuarios.php?getip=getip HTTP/1.1\r\nHost: x\r\n\r\n";
+    std::vector<std::unique_ptr<test::Socket>> clients;
+    for (int i = 0; i < 300; ++i) {
+        clients.push_back(std::make_unique<test::Socket>(port));
+        ASSERT_GE(clients.back()->fd(), 0) << "connection " << i;
+        ASSERT_TRUE(clients.back()->SendAll(getip));
+    }
+    int answered = 0;
+    for (auto& c : clients) answered += c->ReceiveUntil("I_P##127.0.0.1").find("I_P##127.0.0.1") != std::string::npos;
+    EXPECT_EQ(answered, 300);
+
+    service->service().Stop();
+    EXPECT_LT(test::Socket(port).fd(), 0);
 }
 
 TEST(RedisServiceTest, TwoInstancesOnOneRedisShareOneList) {
