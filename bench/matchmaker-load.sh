@@ -11,12 +11,17 @@
 # request log (to a file), stays as in production. The relay listens on a free port, so that a
 # service already running on this machine does not stop the run. 20 other players wait on the list, so every
 # answer carries 20 entries.
+#
+# wrk runs on one thread (WRK_THREADS): one thread sends 50,000 queries a second and more, and
+# on a machine with two processors two wrk threads would want both of them, so the latency
+# measured would mostly be wrk's own and the service's waits for a processor. THREADS sets the
+# service's workers (default: the service's own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 DURATION=${DURATION:-10}
 STORES=${STORES:-"memory redis"}
 THREADS=${THREADS:-}
-WRK_THREADS=${WRK_THREADS:-2}
+WRK_THREADS=${WRK_THREADS:-1}
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF >/dev/null
 cmake --build build/release --target velmora-matchmaker >/dev/null
