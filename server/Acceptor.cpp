@@ -14,10 +14,7 @@ namespace velmora::server {
 
 Acceptor::Acceptor(int listenFd, Handover handover) : listenFd_(listenFd), handover_(std::move(handover)) {}
 
-Acceptor::~Acceptor() {
-    Stop();
-    if (listenFd_ >= 0) close(listenFd_);
-}
+Acceptor::~Acceptor() { Stop(); }
 
 bool Acceptor::Start(std::string* error) {
     const int flags = fcntl(listenFd_, F_GETFL);

@@ -166,8 +166,8 @@ unsigned WorkerThreads(const Config& config) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     // A Redis answer blocks its worker for a round trip, so that store gets several per processor.
     if (config.store == StoreKind::Redis) return 4 * cores;
-    // A list answer from memory costs a worker some 15 us, most of it in the kernel's TCP code:
-    // one worker answers 50,000 queries a second. The other processors are left to what runs
+    // A list answer from memory costs a worker 15 to 20 us, most of it in the kernel's TCP code:
+    // one worker answers about 50,000 queries a second. The other processors are left to what runs
     // beside the service (the proxy in front of it, the kernel's network work): with a worker
     // on every processor the workers wait behind those for the processor, and answers with them.
     return std::max(1u, cores / 2);
