@@ -13,7 +13,7 @@ struct Config {
     // HTTP
     std::string listen = "127.0.0.1";
     int port = 8080;
-    int threads = 0;  // 0: one per processor (four with Redis)
+    int threads = 0;  // 0: one per two processors (four per processor with Redis)
     int idleTimeoutSeconds = 5;
     int headLimitBytes = 8192;       // request line plus headers
     int perAddressConnections = 16;  // 0: no limit
