@@ -189,20 +189,17 @@ void GameSession::StartTwoPlayerGame(const NewGameChoice& choice) {
 
 void GameSession::PrepareOnlineGame(const NewGameChoice& choice) {
     SessionState& s = m_state;
-    BoardWidget& board = Board();
+    // The names and the role come first: taking the computer off the board waits for the engine
+    // and lets events run meanwhile, and those must see the online game's state already.
     if (choice.mode == GameMode::Matchmaking) {
         s.ViaMatchmaking = true;
         if (!choice.port.isEmpty()) WriteShellSetting(keys::LocalPortKey, choice.port);
         WriteShellSetting(keys::GameModeKey, "3");
-        board.SetComputerPlaysWhite(false);
-        board.SetComputerPlaysBlack(false);
         s.MatchmakingNick = choice.matchmakingNick;
         s.LocalNick = s.MatchmakingNick;
     } else {
         WriteShellSetting(keys::GameModeKey, "4");
         s.IpNick = choice.ipNick;
-        board.SetComputerPlaysWhite(false);
-        board.SetComputerPlaysBlack(false);
         s.NetRole = choice.createGame ? "Servidor" : "Cliente";
         s.LocalNick = s.IpNick;
     }
@@ -210,6 +207,9 @@ void GameSession::PrepareOnlineGame(const NewGameChoice& choice) {
     s.OnlineRequested = true;
     s.LocalWins = 0;
     s.OpponentWins = 0;
+    BoardWidget& board = Board();
+    board.SetComputerPlaysWhite(false);
+    board.SetComputerPlaysBlack(false);
     UpdateScoreboard();
 }
 

@@ -210,6 +210,33 @@ TEST_F(OnlineTest, CancellingTheConnectionWindowKeepsTheRunningGame) {
     EXPECT_TRUE(WaitFor([&] { return host->Board().WhiteToMove(); }));
 }
 
+// Taking the computer off a game it is thinking in waits for the engine and lets events run
+// meanwhile; by then the online game's name and role are already the player's.
+TEST_F(OnlineTest, EventsRunWhileTheComputerStopsSeeTheOnlineNameAndRole) {
+    host = std::make_unique<Player>();
+    answerer.players = {host.get()};
+    NewGameChoice computer;
+    computer.level = 6;
+    computer.playWhite = false;  // the computer opens, so it is thinking from the start
+    host->Session().StartGame(computer, [] {});
+    ASSERT_TRUE(WaitFor([&] { return host->Board().Thinking(); }));
+
+    QString nick = "(not run)", role = "(not run)";
+    QTimer::singleShot(0, host->window.get(), [&] {
+        nick = host->State().LocalNick;
+        role = host->State().NetRole;
+    });
+    PlayByIpDialog* window = host->Online().PlayByIpWindow();
+    Poll(window, [window] {
+        if (!window->isVisible()) return false;
+        window->cancelButton->click();
+        return true;
+    });
+    EXPECT_FALSE(host->StartByIp(false, "Bia"));
+    EXPECT_EQ(nick.toStdString(), "Bia");
+    EXPECT_EQ(role.toStdString(), "Cliente");
+}
+
 // The host's list: the public address from the service, then the machine's own addresses.
 TEST_F(OnlineTest, TheHostListsItsPublicAndLocalAddressesAndListens) {
     StandInHttpServer service;
