@@ -15,6 +15,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "Prober.h"
 #include "Relay.h"
@@ -203,19 +204,18 @@ bool Service::Start(std::string* error) {
     unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_TURBO | MHD_USE_ERROR_LOG | MHD_USE_ITC;
     if (addr.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
     const unsigned threads = WorkerThreads(config_);
-    // clang-format off
-  MHD_OptionItem options[] = {
-      {MHD_OPTION_SOCK_ADDR, 0, &addr},
-      {MHD_OPTION_THREAD_POOL_SIZE, threads, nullptr},
-      {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(config_.idleTimeoutSeconds), nullptr},
-      {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(config_.headLimitBytes), nullptr},
-      {MHD_OPTION_CONNECTION_LIMIT, config_.maxConnections, nullptr},
-      {MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024, nullptr},
-      {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&OnConnection), this},
-      {MHD_OPTION_LISTENING_ADDRESS_REUSE, 1, nullptr},
-      {MHD_OPTION_END, 0, nullptr},
-  };
-    // clang-format on
+    std::vector<MHD_OptionItem> options = {
+        {MHD_OPTION_SOCK_ADDR, 0, &addr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(config_.idleTimeoutSeconds), nullptr},
+        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(config_.headLimitBytes), nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, config_.maxConnections, nullptr},
+        {MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024, nullptr},
+        {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&OnConnection), this},
+        {MHD_OPTION_LISTENING_ADDRESS_REUSE, 1, nullptr},
+    };
+    // One worker is libmicrohttpd's own thread; a pool of one would only be warned about.
+    if (threads > 1) options.push_back({MHD_OPTION_THREAD_POOL_SIZE, threads, nullptr});
+    options.push_back({MHD_OPTION_END, 0, nullptr});
     if (config_.relayPort != 0) {
         relay_ = std::make_unique<Relay>(RelayLimits{config_.relayWaitSeconds, config_.relayIdleSeconds,
                                                      config_.relayBytesPerPair, config_.relayPairsPerAddress,
@@ -238,7 +238,7 @@ bool Service::Start(std::string* error) {
     }
     MHD_LogCallback logger = &LogMhdError;
     daemon_ = MHD_start_daemon(flags, 0, &OnAccept, this, &OnRequest, this, MHD_OPTION_EXTERNAL_LOGGER, logger,
-                               log_.get(), MHD_OPTION_ARRAY, options, MHD_OPTION_END);
+                               log_.get(), MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
     if (!daemon_) {
         *error = "cannot listen on " + EntryAddress(config_.listen, config_.port);
         return false;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -274,26 +275,49 @@ TEST_F(ServiceTest, ConnectionsArePerAddressLimitedIdleClosedAndHeadsCapped) {
     EXPECT_EQ(HttpGet(port, "/html/listarusuarios.php?getip=getip").body, "I_P##127.0.0.1");
 }
 
-// Clients that connect all at once are each handed to a worker and answered; once stopped, the
-// service no longer listens.
+// Clients that connect all at once are each handed to a worker and answered, by one worker and
+// by a pool; once stopped, the service no longer listens. Starting says nothing but its line.
 TEST_F(ServiceTest, ABurstOfConnectionsIsAnsweredAndAStoppedServiceNoLongerListens) {
-    Config config = TestConfig();
-    config.perAddressConnections = 0;
-    auto service = Start(config);
-    const int port = service->service().Port();
     const std::string getip = "GET /html/listarusuarios.php?getip=getip HTTP/1.1\r\nHost: x\r\n\r\n";
-    std::vector<std::unique_ptr<test::Socket>> clients;
-    for (int i = 0; i < 300; ++i) {
-        clients.push_back(std::make_unique<test::Socket>(port));
-        ASSERT_GE(clients.back()->fd(), 0) << "connection " << i;
-        ASSERT_TRUE(clients.back()->SendAll(getip));
-    }
-    int answered = 0;
-    for (auto& c : clients) answered += c->ReceiveUntil("I_P##127.0.0.1").find("I_P##127.0.0.1") != std::string::npos;
-    EXPECT_EQ(answered, 300);
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE("threads=" + std::to_string(threads));
+        const std::string logPath = testing::TempDir() + "velmora-burst-" + std::to_string(threads) + ".log";
+        std::remove(logPath.c_str());
+        Config config = TestConfig();
+        config.threads = threads;
+        config.perAddressConnections = 0;
+        config.logPath = logPath;
+        auto service = Start(config);
+        const int port = service->service().Port();
+        std::vector<std::unique_ptr<test::Socket>> clients;
+        for (int i = 0; i < 300; ++i) {
+            clients.push_back(std::make_unique<test::Socket>(port));
+            ASSERT_GE(clients.back()->fd(), 0) << "connection " << i;
+            ASSERT_TRUE(clients.back()->SendAll(getip));
+        }
+        int answered = 0;
+        for (auto& c : clients)
+            answered += c->ReceiveUntil("I_P##127.0.0.1").find("I_P##127.0.0.1") != std::string::npos;
+        EXPECT_EQ(answered, 300);
 
-    service->service().Stop();
-    EXPECT_LT(test::Socket(port).fd(), 0);
+        service->service().Stop();
+        EXPECT_LT(test::Socket(port).fd(), 0);
+        service.reset();  // the log is written out
+        std::ifstream log(logPath);
+        std::string line, notes;
+        int starts = 0;
+        while (std::getline(log, line)) {
+            if (line.find(" - - start ") != std::string::npos) {
+                ++starts;
+                EXPECT_NE(line.find(" threads=" + std::to_string(threads) + " "), std::string::npos) << line;
+            } else if (line.find(" - - ") != std::string::npos) {
+                notes += line + "\n";
+            }
+        }
+        EXPECT_EQ(starts, 1);
+        EXPECT_EQ(notes, "");
+        std::remove(logPath.c_str());
+    }
 }
 
 TEST(RedisServiceTest, TwoInstancesOnOneRedisShareOneList) {
