@@ -51,6 +51,8 @@ void Acceptor::Run() {
     pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
     int pause = -1;  // after running out of descriptors: wait before trying again
     for (;;) {
+        // While pausing, the pending connections stay queued and poll would report them at once.
+        fds[0].events = pause < 0 ? POLLIN : 0;
         if (poll(fds, 2, pause) < 0 && errno != EINTR) return;
         if (fds[1].revents) return;
         pause = -1;
@@ -64,14 +66,9 @@ void Acceptor::Run() {
                 continue;
             }
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                // The pending connections stay queued; poll would report them at once again.
-                fds[0].events = 0;
-                pause = 100;
-            }
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) pause = 100;
             break;
         }
-        if (pause < 0) fds[0].events = POLLIN;
     }
 }
 
