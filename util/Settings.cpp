@@ -63,11 +63,30 @@ public:
             return;
         m_names.insert(key, stored);
         m_settings->setValue(stored, text);
-        m_settings->sync();
-        m_seen = Identity();
+        if (m_batchDepth > 0) m_writePending = true;
+        else WriteFile();
+    }
+
+    void BeginBatch() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_batchDepth;
+    }
+
+    void EndBatch() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (--m_batchDepth == 0 && m_writePending && m_settings) WriteFile();
     }
 
 private:
+    // Writes what changed (QSettings reads the file again first, keeping another copy's values).
+    void WriteFile() {
+        m_writePending = false;
+        const bool changedMeanwhile = Identity() != m_seen;
+        m_settings->sync();
+        m_seen = Identity();
+        if (changedMeanwhile) Index();
+    }
+
 #ifdef _WIN32
     // The registry is read value by value and shared at once; one QSettings serves the process.
     void Refresh() {
@@ -122,7 +141,11 @@ private:
             m_settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "Orbelin", "Velmora");
             m_path = m_settings->fileName();
         } else {
-            m_settings->sync();  // reads the file again: another copy of the program changed it
+            // Reads the file again, another copy of the program having changed it (and writes
+            // what a batch holds).
+            m_settings->sync();
+            m_writePending = false;
+            m_seen = Identity();
         }
         Index();
     }
@@ -143,6 +166,8 @@ private:
     QString m_path;
     QString m_seen;  // Identity() when the file was last read or written
     bool m_started = false;
+    int m_batchDepth = 0;
+    bool m_writePending = false;            // a batch holds writes that the file lacks
     std::unique_ptr<QSettings> m_settings;  // none while the file must not be read
     QHash<QString, QString> m_names;        // lower-case name -> stored name
     QHash<QString, QString> m_memory;       // the values while there is no QSettings
@@ -161,6 +186,9 @@ int PortFromText(const QString& text) {
 }
 
 }  // namespace
+
+SettingsBatch::SettingsBatch() { Store().BeginBatch(); }
+SettingsBatch::~SettingsBatch() { Store().EndBatch(); }
 
 QString ReadSetting(const QString& name, const QString& defaultText) { return Store().Read(name, defaultText); }
 

@@ -182,6 +182,20 @@ TEST_F(Settings, ChangesOfAnotherCopyAreSeenAndUnchangedWritesTouchNothing) {
     QSettings s(QSettings::IniFormat, QSettings::UserScope, "Orbelin", "Velmora");
     EXPECT_EQ(s.value("Edit3").toString(), "Dora");
     EXPECT_EQ(s.value("NickIP").toString(), "Caio");
+
+    // A batch of writes is read back at once and reaches the file once, at its end.
+    ASSERT_EQ(stat(QFile::encodeName(path), &before), 0);
+    {
+        const SettingsBatch batch;
+        WriteSetting("Nivel", "3");
+        WriteSetting("Edit3", "Eva");
+        EXPECT_EQ(ReadSetting("nivel", "1"), "3");
+        ASSERT_EQ(stat(QFile::encodeName(path), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    QSettings fresh(QSettings::IniFormat, QSettings::UserScope, "Orbelin", "Velmora");
+    EXPECT_EQ(fresh.value("Nivel").toString(), "3");
+    EXPECT_EQ(fresh.value("Edit3").toString(), "Eva");
 }
 
 TEST(ExtractField, Fields) {
