@@ -2,6 +2,9 @@
 # Installs what is missing, then builds and runs every test twice:
 #  1. under ThreadSanitizer (build/tsan), with tests/tsan.supp, which names only libraries;
 #  2. under AddressSanitizer and UndefinedBehaviorSanitizer (build/test).
+# Between the two, scripts/package-test.sh builds the Debian packages (build/package), installs
+# them, tries the installed programs and removes them (it only builds and checks them where
+# installing is not allowed).
 # A private PulseAudio server with a null sink (build/audio) takes the sounds of both stages; it
 # is stopped at the end, also on failure. Without it the sound-output tests say so and skip.
 # Any sanitizer report fails the run. The last line printed is CTest's summary of stage 2.
@@ -29,6 +32,8 @@ TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressi
   ctest --test-dir build/tsan --output-on-failure -j2 >build/tsan/ctest.log 2>&1 || {
     cat build/tsan/ctest.log; echo "ThreadSanitizer stage failed"; exit 1; }
 grep -E "tests passed|tests failed" build/tsan/ctest.log | tail -n 1
+
+scripts/package-test.sh
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer: all tests"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON "${launcher[@]}" >/dev/null

@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Orbelin");
     QApplication::setApplicationName("Velmora");
+    // Desktops match the window to the installed desktop entry (its name and icon) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.orbelin.Velmora"));
     // Qt's own texts (the buttons of the file dialogs, the edit boxes' context menus) in Portuguese.
     QTranslator qtTexts;
     if (qtTexts.load("qtbase_pt_BR", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -1,9 +1,10 @@
 // Registers the compiled-in pictures (also kept alive by the linker option of velmora_resources)
-// and, on request, their high-density twins from the file beside the program.
+// and, on request, their high-density twins from the program's data folder.
 #include "Resources.h"
 
+#include "ProgramFiles.h"
+
 #include <QtCore/qglobal.h>
-#include <QCoreApplication>
 #include <QResource>
 
 static void InitVelmoraResources() { Q_INIT_RESOURCE(velmora); }
@@ -15,7 +16,7 @@ void EnsureResources() { InitVelmoraResources(); }
 
 bool RegisterDensePictures() {
     static const bool registered =
-        QResource::registerResource(QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-dense.rcc"));
+        QResource::registerResource(ProgramDataFolder() + QStringLiteral("/velmora-dense.rcc"));
     return registered;
 }
 

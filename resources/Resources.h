@@ -7,9 +7,9 @@ namespace velmora {
 // harmless and documents the dependency.
 void EnsureResources();
 
-// Registers the pictures at twice the density from "velmora-dense.rcc" beside the program, once;
-// they then answer to the same ":/..." names ("name@2x.png"). Only a high-density screen needs
-// them. Returns whether they are available.
+// Registers the pictures at twice the density from "velmora-dense.rcc" in the program's data
+// folder (beside the program in a build), once; they then answer to the same ":/..." names
+// ("name@2x.png"). Only a high-density screen needs them. Returns whether they are available.
 bool RegisterDensePictures();
 
 }  // namespace velmora

@@ -22,6 +22,9 @@ PACKAGES=(
   libmicrohttpd-dev libhiredis-dev redis-server wrk
   # the tests' private sound server (a null sink) and its tools for recording what it plays
   pulseaudio pulseaudio-utils
+  # the Debian packages: their library dependencies (dpkg-shlibdeps, which finds programs with
+  # file), and the checks of the desktop entry, the metainfo and the systemd unit
+  dpkg-dev file desktop-file-utils appstream systemd
 )
 
 missing=()

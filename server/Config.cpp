@@ -259,6 +259,8 @@ Reachability check and relay:
                              "announced": only players whose game says it understands the
                              check (relay=1) (announced)
   --probe-timeout MS         (2000)
+  --probe-queue N            checks waiting to be made at most; a player registering beyond
+                             is listed without one (1024)
   --relay-port N             TCP port of the relay for players nobody can reach (8081; 0 = off)
   --relay-listen ADDRESS     address the relay binds (default: as --listen)
   --relay-host HOST          address the players are told to connect to for the relay

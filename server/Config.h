@@ -54,6 +54,7 @@ struct Config {
     int relayBufferBytes = 16384;
 
     long long ExpiryMs() const { return expirySeconds * 1000LL; }
+    bool operator==(const Config&) const = default;
 };
 
 // Reads the options (and the file named by --config, whose lines are "name = value" with the

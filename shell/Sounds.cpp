@@ -2,6 +2,7 @@
 #include "Sounds.h"
 
 #include "AudioOutput.h"
+#include "ProgramFiles.h"
 #include "ProgramModule.h"
 
 #include <QApplication>
@@ -198,7 +199,7 @@ SoundPlayer& OwnPlayer() {
 }  // namespace
 
 QString ProgramFolder() {
-    QString dir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    QString dir = QDir::toNativeSeparators(ProgramDataFolder());
     if (!dir.endsWith(QDir::separator())) dir += QDir::separator();
     return dir;
 }

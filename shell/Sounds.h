@@ -20,7 +20,8 @@ public:
     virtual void Play(const QString& path, SoundManner manner) = 0;
 };
 
-// The program's folder, ending with the path separator.
+// The program's folder of sounds and help pages, ending with the path separator: beside the
+// program in a build, its installed data folder (share/velmora) otherwise.
 QString ProgramFolder();
 
 // Length in milliseconds of a PCM WAV file from its header; -1 when it cannot be read.

@@ -1,17 +1,22 @@
-// ProgramModule.cpp - parts of the program built as modules beside it and loaded on first use.
+// ProgramModule.cpp - parts of the program built as modules and loaded on first use.
 #include "ProgramModule.h"
 
-#include <QCoreApplication>
+#include "ProgramFiles.h"
+
 #include <QLibrary>
 
 namespace velmora {
 
-QFunctionPointer ProgramModuleEntry(const QString& baseName, const char* symbol, QString* problem) {
+QFunctionPointer ModuleEntryIn(const QString& folder, const QString& baseName, const char* symbol, QString* problem) {
     // A QLibrary going out of scope leaves the module loaded.
-    QLibrary module(QCoreApplication::applicationDirPath() + QLatin1Char('/') + baseName);
+    QLibrary module(folder + QLatin1Char('/') + baseName);
     const QFunctionPointer entry = module.resolve(symbol);
     if (!entry && problem) *problem = module.errorString();
     return entry;
+}
+
+QFunctionPointer ProgramModuleEntry(const QString& baseName, const char* symbol, QString* problem) {
+    return ModuleEntryIn(ProgramModuleFolder(), baseName, symbol, problem);
 }
 
 }  // namespace velmora

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -437,6 +440,45 @@ TEST(ConfigTest, ReadsTheFileThenTheCommandLine) {
     const char* helpArgs[] = {"x", "--help"};
     ASSERT_TRUE(ParseConfig(2, const_cast<char**>(helpArgs), &c, &help, &error));
     EXPECT_TRUE(help);
+}
+
+// The settings file the package installs in /etc shows every option of --help, commented out with
+// its default: uncommenting every line changes nothing. A new option or a changed default that
+// the file does not follow fails here.
+TEST(ConfigTest, TheInstalledSettingsFileListsEveryOptionWithItsDefault) {
+    std::ifstream shipped(VELMORA_MATCHMAKER_CONF);
+    ASSERT_TRUE(shipped) << VELMORA_MATCHMAKER_CONF;
+    const std::regex commentedSetting(R"(^#([a-z-]+) =( (.*))?$)");
+    std::set<std::string> inFile;
+    std::ostringstream uncommented;
+    for (std::string line; std::getline(shipped, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, commentedSetting)) continue;
+        inFile.insert(m[1]);
+        uncommented << m[1] << " = " << m[3] << "\n";
+    }
+    std::set<std::string> inHelp;
+    const std::string help = HelpText("velmora-matchmaker");
+    const std::regex option(R"(--([a-z][a-z-]*))");
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it)
+        inHelp.insert((*it)[1]);
+    inHelp.erase("config");
+    inHelp.erase("help");
+    EXPECT_EQ(inFile, inHelp);
+
+    const std::string path = ::testing::TempDir() + "velmora-matchmaker-defaults.conf";
+    std::ofstream(path) << uncommented.str();
+    const std::string config = "--config=" + path;
+    const char* argv[] = {"velmora-matchmaker", config.c_str()};
+    Config read;
+    bool helpAsked = false;
+    std::string error;
+    ASSERT_TRUE(ParseConfig(2, const_cast<char**>(argv), &read, &helpAsked, &error)) << error;
+    // Two defaults are "the same as another": the file spells out what they come to.
+    Config expected;
+    expected.newestVersion = VELMORA_VERSION_SHORT;
+    expected.relayListen = expected.listen;
+    EXPECT_TRUE(read == expected);
 }
 
 }  // namespace

@@ -440,6 +440,11 @@ QImage ProgramIcon(int size) {
     return img;
 }
 
+void MakeThemeIcons() {
+    for (int side : {16, 22, 24, 32, 48, 64, 128, 256, 512})
+        Save(ProgramIcon(side), QString("hicolor/%1x%1/apps/velmora.png").arg(side));
+}
+
 void MakeDialogs() {
     Save(NovoBackground(), "images/novo_bg.png");
     for (int i = 0; i < 4; ++i) Save(NovoButtonLit(i), QString("images/novo_bt%1.png").arg(i + 1));

@@ -1,5 +1,6 @@
 // Picture generator: draws the program's pictures and piece sets into resources/.
 // Usage: velmora_artgen <resources folder> <tools/artgen folder> [pieces|skin|dialogs|help|preview ...]
+//        velmora_artgen <packaging/icons folder> <tools/artgen folder> icons
 #include "Art.h"
 #include "Generators.h"
 
@@ -12,7 +13,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s RESOURCES_DIR ARTGEN_DIR [pieces|skin|dialogs|help|preview ...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s RESOURCES_DIR ARTGEN_DIR [pieces|skin|dialogs|help|preview ...]\n"
+                             "       %s ICONS_DIR ARTGEN_DIR icons\n", argv[0], argv[0]);
         return 2;
     }
     velmora::art::SetOutDir(QString::fromLocal8Bit(argv[1]));
@@ -34,5 +36,7 @@ int main(int argc, char** argv) {
     velmora::art::SetScale(1);
     if (wanted("help")) velmora::art::MakeHelpPictures();
     if (argc > 3 && wanted("preview")) velmora::art::MakePreviews();
+    // The theme icons go to a folder of their own (packaging/icons), so only when asked.
+    if (argc > 3 && wanted("icons")) velmora::art::MakeThemeIcons();
     return 0;
 }
