@@ -73,6 +73,7 @@ bool ApplySetting(Config* c, const std::string& name, const std::string& value, 
     if (name == "port") return integer(0, 65535, &c->port);
     if (name == "threads") return integer(0, 256, &c->threads);
     if (name == "idle-timeout") return integer(1, 3600, &c->idleTimeoutSeconds);
+    if (name == "head-timeout") return integer(1, 3600, &c->headTimeoutSeconds);
     if (name == "head-limit") return integer(1024, 1 << 20, &c->headLimitBytes);
     if (name == "per-address-connections") return integer(0, 100000, &c->perAddressConnections);
     if (name == "max-connections") return integer(1, 1000000, &c->maxConnections);
@@ -241,6 +242,9 @@ Limits:
   --per-address-connections N  open connections per client address (16; 0 = off)
   --max-connections N        open connections in all (4096)
   --idle-timeout SECONDS     close a connection idle this long (5)
+  --head-timeout SECONDS     close a connection whose request line and headers take longer
+                             than this to arrive, counted from the connection or from the
+                             previous answer (10)
   --head-limit BYTES         largest request line plus headers (8192)
   --trusted-proxy A[,B...]   proxies whose X-Real-IP / X-Forwarded-For give the client's
                              address (default 127.0.0.1,::1; "none" trusts nobody)

@@ -15,6 +15,7 @@ struct Config {
     int port = 8080;
     int threads = 0;  // 0: one per two processors (four per processor with Redis)
     int idleTimeoutSeconds = 5;
+    int headTimeoutSeconds = 10;     // a request's whole head must arrive within this
     int headLimitBytes = 8192;       // request line plus headers
     int perAddressConnections = 16;  // 0: no limit
     int maxConnections = 4096;
