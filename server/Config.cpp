@@ -95,6 +95,7 @@ bool ApplySetting(Config* c, const std::string& name, const std::string& value, 
     if (name == "expiry") return integer(1, 86400, &c->expirySeconds);
     if (name == "list-max") return integer(1, 200, &c->listMax);
     if (name == "max-waiting") return integer(1, 100000000, &c->maxWaiting);
+    if (name == "entries-per-address") return integer(1, 100000, &c->entriesPerAddress);
     if (name == "suggested-port") return integer(1, 65535, &c->suggestedPort);
     if (name == "newest-version") {
         bool ok = !value.empty() && value.size() <= 20 && value.find_first_not_of("0123456789.") == std::string::npos;
@@ -231,6 +232,8 @@ Answers:
   --list-max N               players offered in one list answer (20)
   --max-waiting N            players on the list at most; a newcomer beyond is asked to try
                              again (100000)
+  --entries-per-address N    players listed from one address at most (each game on its own
+                             port); a newcomer beyond is asked to try again (4)
   --suggested-port N         port suggested in the greeting (2001)
   --newest-version X.Y.Z     newest version of the game (default: this build's own)
   --notice TEXT              notice shown by the game after the greeting (";" = new line)

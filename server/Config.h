@@ -28,6 +28,7 @@ struct Config {
     int expirySeconds = 180;
     int listMax = 20;
     int maxWaiting = 100000;  // players on the list at most; more are asked to try again
+    int entriesPerAddress = 4;  // players listed from one address (one per port) at most
     int suggestedPort = 2001;
     std::string newestVersion;  // empty: the program's own version
     std::string notice;         // empty: none

@@ -161,6 +161,24 @@ std::uint64_t RandomSeed() {
     return seed | 1;
 }
 
+// Cuts the candidates to `room`. When more wait than fit, every address gets a place in turn
+// (its first entry in the list's order, then its second, ...), so that the players of one
+// address cannot take the whole answer; those kept stay in the list's order.
+void KeepFairShare(std::vector<const Entry*>& others, std::size_t room) {
+    if (others.size() <= room) return;
+    std::unordered_map<std::string_view, std::size_t> turns;
+    std::vector<std::pair<std::size_t, std::size_t>> order;  // (turn of its address, position)
+    order.reserve(others.size());
+    for (std::size_t i = 0; i < others.size(); ++i) order.emplace_back(turns[others[i]->host]++, i);
+    std::sort(order.begin(), order.end());
+    order.resize(room);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::vector<const Entry*> kept;
+    kept.reserve(room);
+    for (const auto& o : order) kept.push_back(others[o.second]);
+    others.swap(kept);
+}
+
 int Rank(Reach reach) { return reach == Reach::Reachable ? 0 : reach == Reach::Unknown ? 1 : 2; }
 
 unsigned WorkerThreads(const Config& config) {
@@ -541,9 +559,11 @@ Service::Answer Service::ListAction(const Request& r, const std::string& client,
     const std::int64_t now = clock_();
     const bool renew = r.action != Action::Refresh;
     auto scan = static_cast<std::size_t>(config_.listMax) * 2;
-    TouchResult touched =
-        store_->Touch(caller, renew, now, config_.ExpiryMs(), scan, static_cast<std::size_t>(config_.maxWaiting));
+    TouchResult touched = store_->Touch(caller, renew, now, config_.ExpiryMs(), scan,
+                                        static_cast<std::size_t>(config_.maxWaiting),
+                                        static_cast<std::size_t>(config_.entriesPerAddress));
     if (touched.full) return {200, std::string(kTryAgain), "full"};
+    if (touched.addressFull) return {200, std::string(kTryAgain), "address-full"};
 
     if (touched.newRegistration && prober_ && (config_.probe == ProbeMode::All || r.relay)) {
         // Only ever the address this request came from, on the port it listens on.
@@ -563,9 +583,7 @@ Service::Answer Service::ListAction(const Request& r, const std::string& client,
     std::erase_if(others, [&](const Entry* e) { return e->compat != r.compat || e->ticket.LiveAt(now); });
     std::stable_sort(others.begin(), others.end(),
                      [](const Entry* a, const Entry* b) { return Rank(a->reach) < Rank(b->reach); });
-    if (others.size() > static_cast<std::size_t>(config_.listMax)) {
-        others.resize(static_cast<std::size_t>(config_.listMax));
-    }
+    KeepFairShare(others, static_cast<std::size_t>(config_.listMax));
     std::string body = ListAnswerHead(caller.key, 24 * others.size() + extra.size());
     for (const Entry* e : others) {
         // Two players behind one public address reach each other on their own network.
