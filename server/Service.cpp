@@ -119,6 +119,31 @@ void AppendNumber(std::string& out, Number n) {
 // The request's state between calls: set once its head has arrived.
 char kHeadSeen;
 
+// A query with more arguments than this is refused with the error answer. libmicrohttpd keeps
+// every argument in the connection's memory, sized for a request head; a query of a hundred
+// arguments or so used up that memory and was never answered.
+constexpr std::size_t kMaxArguments = 32;
+
+// Sees each request line before libmicrohttpd splits its query string, which is then cut off
+// when it holds too many arguments: the request goes on without any, and is answered as a query
+// without its fields.
+void* OnRequestLine(void*, const char* uri, MHD_Connection*) {
+    const char* question = std::strchr(uri, '?');
+    if (!question) return nullptr;
+    std::size_t arguments = 1;
+    for (const char* c = question + 1; *c; ++c) arguments += *c == '&';
+    // The line is in the connection's own buffer, which libmicrohttpd splits in place next.
+    if (arguments > kMaxArguments) const_cast<char*>(question)[1] = '\0';
+    return nullptr;
+}
+
+// Whether the request announces a body (queries have none).
+bool HasBody(MHD_Connection* connection) {
+    const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    if (length && std::string_view(length) != "0") return true;
+    return MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr;
+}
+
 MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
                      const char*, std::size_t* uploadSize, void** state) {
     auto* self = static_cast<Service*>(cls);
@@ -128,7 +153,7 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
     // A query is answered once the whole request has been read, so that the connection can be
     // kept open; anything else (another method, a body) is answered at once and the connection
     // closed without reading further.
-    if (*state == nullptr && query) {
+    if (*state == nullptr && query && !HasBody(connection)) {
         *state = &kHeadSeen;
         return MHD_YES;
     }
@@ -243,6 +268,7 @@ bool Service::Start(std::string* error) {
         {MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024, nullptr},
         {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&OnConnection), this},
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&OnCompleted), this},
+        {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&OnRequestLine), this},
         {MHD_OPTION_LISTENING_ADDRESS_REUSE, 1, nullptr},
     };
     // One worker is libmicrohttpd's own thread; a pool of one would only be warned about.
@@ -450,7 +476,7 @@ int Service::Handle(MHD_Connection* connection, const char* url, const char* met
     bool query = false;  // a query of the service's own path, answered by Respond
     if (m != MHD_HTTP_METHOD_GET && m != MHD_HTTP_METHOD_HEAD) {
         answer = {405, "Use GET", "method"};
-    } else if (uploadSize != 0) {
+    } else if (uploadSize != 0 || HasBody(connection)) {
         answer = {400, "Sem corpo", "body"};
     } else if (std::string_view(url) != kQueryPath) {
         answer = {404, "Nao encontrado", "path"};

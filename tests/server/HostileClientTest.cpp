@@ -147,5 +147,45 @@ TEST_F(HostileClientTest, ASlowRequestHeadIsCutOffAtItsDeadline) {
     }
 }
 
+// Queries the protocol does not allow get its error answers and never reach anybody's list.
+TEST_F(HostileClientTest, QueriesOutsideTheProtocolGetTheirErrorAnswers) {
+    auto service = Start(TestConfig());
+    const int port = service->service().Port();
+    const std::string path = "/html/listarusuarios.php";
+    std::string manyArguments;
+    for (int i = 0; i < 130; ++i) manyArguments += "&a" + std::to_string(i) + "=1";
+    struct Case {
+        std::string target;
+        std::string body;
+    };
+    const Case cases[] = {
+        {test::ListQuery("Ana", "Adicionar", 2001, "&prt=1.1.1.1%00**!!6.6.6.6:7"), "Faltam dados"},
+        {test::ListQuery("Ana", "Adicionar", 2001, "&prt=10.0.0.1%0A"), "Faltam dados"},
+        {test::ListQuery("Ana", "Deletar_Conectado", 2001, "&wPlayer=Bia%00x"), "Faltam dados"},
+        {path + "?NomeUsuario=Ana&prog=Velmora%00&Acao=ValidarX&versao=5.8.6&compatibilidade=2", "Faltam dadosXX"},
+        {path + "?getip=getip%00", "Faltam dados"},
+        {path + "?getip=getip" + manyArguments, "Faltam dados"},
+        {test::ListQuery("Ana", "Adicionar", 2001, manyArguments), "Faltam dados"},
+    };
+    for (const auto& c : cases) {
+        const auto started = std::chrono::steady_clock::now();
+        test::HttpReply r = HttpGet(port, c.target);
+        EXPECT_EQ(r.status, 200) << c.target;
+        EXPECT_EQ(r.body, c.body) << c.target;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << c.target;
+    }
+    // Nobody got listed by any of them.
+    EXPECT_EQ(test::Candidates(service->Body(test::ListQuery("Bia", "Adicionar", 2002), "10.0.0.2")),
+              std::vector<std::string>{});
+    // A query with a body is answered 400 at once, and the connection closed.
+    const std::string withBody = test::RawExchange(
+        port, "GET " + kGetip + " HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc", 3000);
+    EXPECT_EQ(withBody.rfind("HTTP/1.1 400", 0), 0u) << withBody;
+    const std::string chunked = test::RawExchange(
+        port, "GET " + kGetip + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 3000);
+    EXPECT_EQ(chunked.rfind("HTTP/1.1 400", 0), 0u) << chunked;
+    EXPECT_EQ(HttpGet(port, kGetip).body, "I_P##127.0.0.1");
+}
+
 }  // namespace
 }  // namespace velmora::server
