@@ -142,6 +142,11 @@ bool ApplySetting(Config* c, const std::string& name, const std::string& value, 
     return false;
 }
 
+const std::string& RelayHost(const Config& c) {
+    if (!c.relayHost.empty()) return c.relayHost;
+    return c.relayListen.empty() ? c.listen : c.relayListen;
+}
+
 bool ValidateConfig(const Config& c, std::string* error) {
     if (!c.notice.empty()) {
         const auto& t = c.notice;
@@ -154,6 +159,11 @@ bool ValidateConfig(const Config& c, std::string* error) {
     }
     if (c.relayHost.find_first_of(" \t\r\n*") != std::string::npos) {
         return *error = "--relay-host: a host name or address", false;
+    }
+    const std::string& relayHost = RelayHost(c);
+    if (c.relayPort != 0 && (relayHost == "0.0.0.0" || relayHost == "::")) {
+        return *error = "--relay-host: needed when the relay listens on every address (the address players connect to)",
+               false;
     }
     return true;
 }
@@ -269,7 +279,8 @@ Reachability check and relay:
   --relay-port N             TCP port of the relay for players nobody can reach (8081; 0 = off)
   --relay-listen ADDRESS     address the relay binds (default: as --listen)
   --relay-host HOST          address the players are told to connect to for the relay
-                             (default: the host name they used for this service)
+                             (default: the address the relay binds; needed when that is
+                             0.0.0.0 or ::)
   --relay-wait SECONDS       how long a relay ticket stays valid (120)
   --relay-idle SECONDS       close a relayed game silent this long (1800)
   --relay-bytes N            bytes one relayed game may carry (4194304)

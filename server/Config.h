@@ -47,7 +47,7 @@ struct Config {
     int probeQueue = 1024;
     int relayPort = 8081;        // 0: no relay
     std::string relayListen;     // address the relay binds; empty: the same as listen
-    std::string relayHost;       // what players connect to; empty: the host they asked
+    std::string relayHost;       // what players connect to; empty: the relay's own address
     int relayWaitSeconds = 120;  // a ticket's life: how long the first side may wait
     int relayIdleSeconds = 1800;
     long long relayBytesPerPair = 4 << 20;
@@ -67,6 +67,9 @@ bool ParseConfig(int argc, char** argv, Config* config, bool* help, std::string*
 bool ApplySetting(Config* config, const std::string& name, const std::string& value, std::string* error);
 
 std::string HelpText(const char* program);
+
+// The relay's host as players are told it: --relay-host, else the address the relay binds.
+const std::string& RelayHost(const Config& config);
 
 // Checks values that depend on each other; false with a message.
 bool ValidateConfig(const Config& config, std::string* error);

@@ -69,26 +69,6 @@ std::string Trim(std::string_view s) {
     return std::string(s.substr(b, e - b + 1));
 }
 
-// The host part of a Host header ("name", "name:port", "[v6]:port"); empty when unusable.
-std::string HostPart(const char* header) {
-    if (!header) return "";
-    std::string_view h(header);
-    if (h.size() > 255) return "";
-    std::string host;
-    if (!h.empty() && h.front() == '[') {
-        auto close = h.find(']');
-        if (close == std::string_view::npos) return "";
-        host = std::string(h.substr(1, close - 1));
-    } else {
-        host = std::string(h.substr(0, h.find(':')));
-    }
-    for (char c : host) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-                  c == ':';
-        if (!ok) return "";
-    }
-    return host;
-}
 
 void LogMhdError(void* cls, const char* fmt, va_list ap) {
     char text[512];
@@ -487,12 +467,8 @@ int Service::Handle(MHD_Connection* connection, const char* url, const char* met
             auto value = QueryValue(connection, key);
             return value ? std::optional<std::string>(*value) : std::nullopt;
         };
-        std::string relayHost = self->config_.relayHost;
-        if (relayHost.empty()) {
-            relayHost = HostPart(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Host"));
-            if (relayHost.empty()) relayHost = self->config_.listen;
-        }
-        answer = self->Respond(lookup, client, relayHost);
+        // Where the partner is told to connect is the service's to say, never the caller's.
+        answer = self->Respond(lookup, client, RelayHost(self->config_));
         query = true;
     }
 
