@@ -355,10 +355,14 @@ std::string Service::ClientAddress(MHD_Connection* connection, const std::string
 
 bool Service::AdmitConnection(const std::string& peer) {
     std::lock_guard lock(connectionsMutex_);
-    if (openConnections_ >= config_.maxConnections) return false;
+    if (openConnections_ >= config_.maxConnections) {
+        refusedOverLimit_.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
     int& count = connections_[peer];
     if (config_.perAddressConnections > 0 && count >= config_.perAddressConnections) {
         if (count == 0) connections_.erase(peer);
+        refusedOverShare_.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
     ++count;
@@ -437,6 +441,7 @@ void Service::WatchHeads() {
                 // open until then (ConnectionClosed, under this lock), so it is this connection's.
                 shutdown(open->fd, SHUT_RDWR);
                 open->headDeadline.store(0, std::memory_order_relaxed);
+                headTimeouts_.fetch_add(1, std::memory_order_relaxed);
             }
         }
         headsWake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return headsStop_; });
@@ -458,6 +463,17 @@ int Service::Handle(MHD_Connection* connection, const char* url, const char* met
         answer = {405, "Use GET", "method"};
     } else if (uploadSize != 0 || HasBody(connection)) {
         answer = {400, "Sem corpo", "body"};
+    } else if (std::string_view(url) == "/healthz") {
+        // For whoever runs the service: never slowed down like the players' queries.
+        bool storeOk = true;
+        try {
+            (void)store_->Size();
+        } catch (const StoreUnavailable&) {
+            storeOk = false;
+        }
+        answer = storeOk ? Answer{200, "ok\n", "health"} : Answer{503, "store unavailable\n", "health"};
+    } else if (std::string_view(url) == "/metrics") {
+        answer = {200, MetricsText(), "metrics"};
     } else if (std::string_view(url) != kQueryPath) {
         answer = {404, "Nao encontrado", "path"};
     } else if (!self->limiter_.Allow(client, self->clock_())) {
@@ -513,7 +529,106 @@ int Service::Handle(MHD_Connection* connection, const char* url, const char* met
     line += " us=";
     AppendNumber(line, micros);
     self->log_->Write(line);
+    Count(connection, query, answer.outcome);
     return queued;
+}
+
+namespace {
+constexpr const char* kQueryNames[] = {"greeting", "register", "refresh", "renew", "leave",
+                                       "connected", "getip", "unknown", "other"};
+constexpr const char* kAnswerNames[] = {"ok", "invalid", "limited", "full", "store_down", "refused"};
+
+int AnswerKind(std::string_view outcome) {
+    if (outcome == "invalid") return 1;
+    if (outcome == "limited") return 2;
+    if (outcome == "full" || outcome == "address-full") return 3;
+    if (outcome == "store-down") return 4;
+    if (outcome == "method" || outcome == "body" || outcome == "path") return 5;
+    return 0;
+}
+}  // namespace
+
+void Service::Count(MHD_Connection* connection, bool query, const std::string& outcome) {
+    int kind = 8;  // not a query of the service's path
+    if (query) {
+        kind = 7;
+        if (QueryValue(connection, "getip")) {
+            kind = 6;
+        } else if (auto acao = QueryValue(connection, "Acao")) {
+            static constexpr std::string_view kActions[] = {"ValidarX", "Adicionar", "",
+                                                            "Atualizar", "Deletar", "Deletar_Conectado"};
+            for (int i = 0; i < 6; ++i) {
+                if (*acao == kActions[i]) kind = i;
+            }
+        }
+    }
+    requests_[kind][AnswerKind(outcome)].fetch_add(1, std::memory_order_relaxed);
+}
+
+std::string Service::MetricsText() {
+    std::string out;
+    auto metric = [&out](const char* name, const char* type, const char* help) {
+        out += "# HELP ";
+        out += name;
+        out += ' ';
+        out += help;
+        out += "\n# TYPE ";
+        out += name;
+        out += ' ';
+        out += type;
+        out += '\n';
+    };
+    auto value = [&out](const std::string& series, std::uint64_t v) {
+        out += series;
+        out += ' ';
+        out += std::to_string(v);
+        out += '\n';
+    };
+    metric("velmora_requests_total", "counter", "Requests answered, by query (the action asked for) and answer.");
+    for (int q = 0; q < kQueryKinds; ++q) {
+        for (int a = 0; a < kAnswerKinds; ++a) {
+            const std::uint64_t n = requests_[q][a].load(std::memory_order_relaxed);
+            if (n != 0) {
+                value(std::string("velmora_requests_total{query=\"") + kQueryNames[q] + "\",answer=\"" +
+                          kAnswerNames[a] + "\"}",
+                      n);
+            }
+        }
+    }
+    int open = 0;
+    {
+        std::lock_guard lock(connectionsMutex_);
+        open = openConnections_;
+    }
+    metric("velmora_connections_open", "gauge", "Connections open now.");
+    value("velmora_connections_open", static_cast<std::uint64_t>(open));
+    metric("velmora_connections_refused_total", "counter",
+           "Connections closed unread: the service's limit or the address's share was reached.");
+    value("velmora_connections_refused_total{reason=\"limit\"}", refusedOverLimit_.load());
+    value("velmora_connections_refused_total{reason=\"address\"}", refusedOverShare_.load());
+    metric("velmora_head_timeouts_total", "counter", "Connections closed because a request head came too slowly.");
+    value("velmora_head_timeouts_total", headTimeouts_.load());
+    try {
+        const std::size_t waiting = store_->Size();
+        metric("velmora_waiting_players", "gauge", "Players on the list.");
+        value("velmora_waiting_players", waiting);
+    } catch (const StoreUnavailable&) {
+        storeErrors_.fetch_add(1, std::memory_order_relaxed);
+    }
+    metric("velmora_store_errors_total", "counter", "Store operations that failed (the store could not be reached).");
+    value("velmora_store_errors_total", storeErrors_.load());
+    if (relay_) {
+        const Relay::Stats stats = relay_->Snapshot();
+        metric("velmora_relay_pairs", "gauge", "Relay pairs waiting for their players or running.");
+        value("velmora_relay_pairs", stats.pairs);
+        metric("velmora_relay_pairs_running", "gauge", "Relay pairs running.");
+        value("velmora_relay_pairs_running", stats.spliced);
+        metric("velmora_relay_bytes_total", "counter", "Bytes the relay carried, both directions.");
+        value("velmora_relay_bytes_total", stats.bytes);
+    }
+    metric("velmora_log_lines_dropped_total", "counter", "Request log lines dropped because the log fell behind.");
+    value("velmora_log_lines_dropped_total", log_->Dropped());
+    return out;
 }
 
 Service::Answer Service::Respond(const QueryLookup& lookup, const std::string& client, const std::string& relayHost) {
@@ -542,6 +657,7 @@ Service::Answer Service::Respond(const QueryLookup& lookup, const std::string& c
         }
         }
     } catch (const StoreUnavailable& e) {
+        storeErrors_.fetch_add(1, std::memory_order_relaxed);
         log_->Write("- - store " + AccessLog::Quote(e.what()));
         return {200, std::string(kTryAgain), "store-down"};
     }

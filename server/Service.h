@@ -73,6 +73,9 @@ public:
 
     struct OpenConnection;
 
+    // The service's counters, in the Prometheus text format (GET /metrics).
+    std::string MetricsText();
+
 private:
     Answer ListAction(const Request& request, const std::string& client, const std::string& relayHost);
     // A relay seat for `self` (already held, or a new pair with another player nobody can
@@ -81,6 +84,7 @@ private:
                            std::int64_t now);
     std::string ClientAddress(MHD_Connection* connection, const std::string& peer) const;
     void ReleaseConnection(const std::string& peer);  // under connectionsMutex_
+    void Count(MHD_Connection* connection, bool query, const std::string& outcome);
     // Closes connections whose request head is overdue.
     void WatchHeads();
     std::int64_t HeadDeadline() const;
@@ -97,6 +101,11 @@ private:
     std::condition_variable headsWake_;
     bool headsStop_ = false;
     std::thread headWatch_;
+
+    // Requests by query (the action asked for) and answer; see MetricsText.
+    static constexpr int kQueryKinds = 9, kAnswerKinds = 6;
+    std::atomic<std::uint64_t> requests_[kQueryKinds][kAnswerKinds] = {};
+    std::atomic<std::uint64_t> refusedOverLimit_{0}, refusedOverShare_{0}, headTimeouts_{0}, storeErrors_{0};
     HeapTrimmer trimmer_;
     std::unique_ptr<Prober> prober_;
     std::unique_ptr<Relay> relay_;

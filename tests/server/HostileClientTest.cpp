@@ -187,5 +187,44 @@ TEST_F(HostileClientTest, QueriesOutsideTheProtocolGetTheirErrorAnswers) {
     EXPECT_EQ(HttpGet(port, kGetip).body, "I_P##127.0.0.1");
 }
 
+// Whoever runs the service sees its health and its counters, however slowed down the players'
+// queries are.
+TEST_F(HostileClientTest, OperatorsSeeHealthAndCountersWithoutTouchingThePlayersRateLimit) {
+    Config config = TestConfig();
+    config.rateLimit = 1;
+    config.rateBurst = 2;
+    auto service = Start(config);
+    const int port = service->service().Port();
+    EXPECT_EQ(service->Body(kGetip), "I_P##127.0.0.1");
+    EXPECT_EQ(service->Body(test::ListQuery("Ana%00", "Adicionar", 2001)), "Faltam dados");
+    EXPECT_EQ(service->Body(kGetip), "Tentar Novamente");
+    for (int i = 0; i < 5; ++i) {
+        test::HttpReply health = HttpGet(port, "/healthz");
+        EXPECT_EQ(health.status, 200);
+        EXPECT_EQ(health.body, "ok\n");
+    }
+    test::HttpReply metrics = HttpGet(port, "/metrics");
+    ASSERT_EQ(metrics.status, 200);
+    for (const char* line : {"velmora_requests_total{query=\"getip\",answer=\"ok\"} 1\n",
+                             "velmora_requests_total{query=\"register\",answer=\"invalid\"} 1\n",
+                             "velmora_requests_total{query=\"other\",answer=\"limited\"} 1\n",
+                             "velmora_connections_open 1\n", "velmora_waiting_players 0\n",
+                             "velmora_log_lines_dropped_total 0\n", "# TYPE velmora_requests_total counter\n"}) {
+        EXPECT_NE(metrics.body.find(line), std::string::npos) << line << "\n" << metrics.body;
+    }
+}
+
+TEST(HostileClientRedisTest, HealthSaysWhenTheStoreCannotBeReached) {
+    std::string why;
+    auto redis = test::RedisServer::Start(&why);
+    if (!redis) GTEST_SKIP() << "Redis tests skipped: " << why;
+    std::atomic<std::int64_t> now{kStart};
+    ServiceHarness service(TestConfig(), MakeRedisStore({"127.0.0.1", redis->port(), "h:", 500}), &now);
+    EXPECT_EQ(HttpGet(service.service().Port(), "/healthz").status, 200);
+    redis->Kill();
+    EXPECT_EQ(HttpGet(service.service().Port(), "/healthz").status, 503);
+    EXPECT_NE(HttpGet(service.service().Port(), "/metrics").body.find("velmora_store_errors_total 1"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velmora::server
