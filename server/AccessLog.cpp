@@ -2,7 +2,13 @@
 // whole batches, and no timer while nothing waits to be written.
 #include "AccessLog.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <cerrno>
@@ -58,7 +64,24 @@ AccessLog::AccessLog(const std::string& path, std::size_t maxQueuedBytes)
         ownsFile_ = true;
         ok_ = file_ != nullptr;
     }
-    if (file_) writer_ = std::thread([this] { Run(); });
+    if (!file_) return;
+    fd_ = fileno(file_);
+    struct stat st {};
+    if (fstat(fd_, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+        // A pipe or socket is written without blocking, so that a reader that stops reading
+        // cannot hold the writer (and with it the service's stop) for ever. Standard error is
+        // shared with other processes: it gets a description of its own rather than a changed one.
+        waitable_ = true;
+        socket_ = S_ISSOCK(st.st_mode);
+        if (!socket_ && !ownsFile_) {
+            const int own = ::open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (own >= 0) fd_ = own;
+            else waitable_ = false;
+        } else if (!socket_) {
+            fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        }
+    }
+    writer_ = std::thread([this] { Run(); });
 }
 
 AccessLog::~AccessLog() {
@@ -66,8 +89,10 @@ AccessLog::~AccessLog() {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
+    stopping_ = true;
     wake_.notify_one();
     if (writer_.joinable()) writer_.join();
+    if (file_ && fd_ != fileno(file_)) ::close(fd_);
     if (ownsFile_ && file_) std::fclose(file_);
 }
 
@@ -104,23 +129,26 @@ void AccessLog::Write(std::string_view line) {
             // Handed over while this buffer is still locked, so that the writer, which takes the
             // queue and then the buffers, never puts this thread's later lines first.
             std::lock_guard queueLock(mutex_);
-            queuedBytes_ += buffer.lines.size();
-            queue_.push_back(std::move(buffer.lines));
-            if (spare_.empty()) {
-                buffer.lines = std::string();
-                buffer.lines.reserve(kBatchBytes + 1024);
+            if (queuedBytes_ + buffer.lines.size() > maxQueuedBytes_) {
+                // The disk or the reader is far behind: drop these lines rather than wait.
+                CountDropped(buffer.lines);
+                buffer.lines.clear();
             } else {
-                buffer.lines = std::move(spare_.back());
-                spare_.pop_back();
+                queuedBytes_ += buffer.lines.size();
+                queue_.push_back(std::move(buffer.lines));
+                handedOver = true;
+                if (spare_.empty()) {
+                    buffer.lines = std::string();
+                    buffer.lines.reserve(kBatchBytes + 1024);
+                } else {
+                    buffer.lines = std::move(spare_.back());
+                    spare_.pop_back();
+                }
             }
-            handedOver = true;
         }
     }
     if (handedOver) {
         wake_.notify_one();
-        // The disk is far behind: wait for room rather than drop a line or grow without bound.
-        std::unique_lock lock(mutex_);
-        drained_.wait(lock, [this] { return queuedBytes_ <= maxQueuedBytes_ || stop_; });
     } else if (first) {
         bool wake = false;
         {
@@ -132,24 +160,51 @@ void AccessLog::Write(std::string_view line) {
     }
 }
 
-void AccessLog::Put(std::string_view bytes) {
+void AccessLog::CountDropped(std::string_view lines) {
+    const auto n = static_cast<std::uint64_t>(std::count(lines.begin(), lines.end(), '\n'));
+    dropped_ += n;
+    droppedTotal_.fetch_add(n, std::memory_order_relaxed);
+}
+
+bool AccessLog::Put(std::string_view bytes) {
     // Straight to the file: no copy through the stdio buffer.
-    const int fd = fileno(file_);
+    auto waitedSince = std::chrono::steady_clock::time_point::max();
+    if (gaveUp_) return false;
     while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        ssize_t n = socket_ ? ::send(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
+                            : ::write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // nothing more can be done about a failing disk here
+        if (n < 0 && waitable_ && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The reader is behind. While the log runs, wait for it (requests are not held up:
+            // they drop lines meanwhile); once it stops, only for a moment.
+            const auto now = std::chrono::steady_clock::now();
+            if (stopping_) {
+                if (waitedSince == std::chrono::steady_clock::time_point::max()) waitedSince = now;
+                if (now - waitedSince >= kStopGrace) {
+                    gaveUp_ = true;
+                    return false;
+                }
+            }
+            pollfd p{fd_, POLLOUT, 0};
+            poll(&p, 1, 100);
+            continue;
+        }
+        if (n <= 0) return false;  // nothing more can be done about a failing disk here
         bytes.remove_prefix(static_cast<std::size_t>(n));
+        waitedSince = std::chrono::steady_clock::time_point::max();
     }
+    return true;
 }
 
 std::size_t AccessLog::WriteOut(std::deque<std::string>& batches) {
     std::size_t bytes = 0;
+    std::uint64_t lost = 0;
     for (auto& b : batches) {
-        Put(b);
+        if (!Put(b)) lost += static_cast<std::uint64_t>(std::count(b.begin(), b.end(), '\n'));
         bytes += b.size();
         b.clear();
     }
+    if (lost) droppedTotal_.fetch_add(lost, std::memory_order_relaxed);
     if (!batches.empty()) {
         std::lock_guard lock(mutex_);
         for (auto& b : batches) {
@@ -221,7 +276,18 @@ void AccessLog::Run() {
         }
         lock.lock();
         queuedBytes_ -= fromQueue;
-        drained_.notify_all();
+        if (dropped_ != 0 && queue_.empty()) {
+            // Caught up: say how many lines were lost meanwhile.
+            std::string note;
+            AppendStamp(note, std::chrono::system_clock::now());
+            note += "- - log dropped ";
+            note += std::to_string(dropped_);
+            note += " lines\n";
+            dropped_ = 0;
+            lock.unlock();
+            Put(note);
+            lock.lock();
+        }
         if (stopping) return;
     }
 }

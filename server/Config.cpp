@@ -73,6 +73,7 @@ bool ApplySetting(Config* c, const std::string& name, const std::string& value, 
     if (name == "port") return integer(0, 65535, &c->port);
     if (name == "threads") return integer(0, 256, &c->threads);
     if (name == "idle-timeout") return integer(1, 3600, &c->idleTimeoutSeconds);
+    if (name == "head-timeout") return integer(1, 3600, &c->headTimeoutSeconds);
     if (name == "head-limit") return integer(1024, 1 << 20, &c->headLimitBytes);
     if (name == "per-address-connections") return integer(0, 100000, &c->perAddressConnections);
     if (name == "max-connections") return integer(1, 1000000, &c->maxConnections);
@@ -94,6 +95,7 @@ bool ApplySetting(Config* c, const std::string& name, const std::string& value, 
     if (name == "expiry") return integer(1, 86400, &c->expirySeconds);
     if (name == "list-max") return integer(1, 200, &c->listMax);
     if (name == "max-waiting") return integer(1, 100000000, &c->maxWaiting);
+    if (name == "entries-per-address") return integer(1, 100000, &c->entriesPerAddress);
     if (name == "suggested-port") return integer(1, 65535, &c->suggestedPort);
     if (name == "newest-version") {
         bool ok = !value.empty() && value.size() <= 20 && value.find_first_not_of("0123456789.") == std::string::npos;
@@ -140,6 +142,11 @@ bool ApplySetting(Config* c, const std::string& name, const std::string& value, 
     return false;
 }
 
+const std::string& RelayHost(const Config& c) {
+    if (!c.relayHost.empty()) return c.relayHost;
+    return c.relayListen.empty() ? c.listen : c.relayListen;
+}
+
 bool ValidateConfig(const Config& c, std::string* error) {
     if (!c.notice.empty()) {
         const auto& t = c.notice;
@@ -152,6 +159,11 @@ bool ValidateConfig(const Config& c, std::string* error) {
     }
     if (c.relayHost.find_first_of(" \t\r\n*") != std::string::npos) {
         return *error = "--relay-host: a host name or address", false;
+    }
+    const std::string& relayHost = RelayHost(c);
+    if (c.relayPort != 0 && (relayHost == "0.0.0.0" || relayHost == "::")) {
+        return *error = "--relay-host: needed when the relay listens on every address (the address players connect to)",
+               false;
     }
     return true;
 }
@@ -230,6 +242,8 @@ Answers:
   --list-max N               players offered in one list answer (20)
   --max-waiting N            players on the list at most; a newcomer beyond is asked to try
                              again (100000)
+  --entries-per-address N    players listed from one address at most (each game on its own
+                             port); a newcomer beyond is asked to try again (4)
   --suggested-port N         port suggested in the greeting (2001)
   --newest-version X.Y.Z     newest version of the game (default: this build's own)
   --notice TEXT              notice shown by the game after the greeting (";" = new line)
@@ -241,6 +255,9 @@ Limits:
   --per-address-connections N  open connections per client address (16; 0 = off)
   --max-connections N        open connections in all (4096)
   --idle-timeout SECONDS     close a connection idle this long (5)
+  --head-timeout SECONDS     close a connection whose request line and headers take longer
+                             than this to arrive, counted from the connection or from the
+                             previous answer (10)
   --head-limit BYTES         largest request line plus headers (8192)
   --trusted-proxy A[,B...]   proxies whose X-Real-IP / X-Forwarded-For give the client's
                              address (default 127.0.0.1,::1; "none" trusts nobody)
@@ -264,7 +281,8 @@ Reachability check and relay:
   --relay-port N             TCP port of the relay for players nobody can reach (8081; 0 = off)
   --relay-listen ADDRESS     address the relay binds (default: as --listen)
   --relay-host HOST          address the players are told to connect to for the relay
-                             (default: the host name they used for this service)
+                             (default: the address the relay binds; needed when that is
+                             0.0.0.0 or ::)
   --relay-wait SECONDS       how long a relay ticket stays valid (120)
   --relay-idle SECONDS       close a relayed game silent this long (1800)
   --relay-bytes N            bytes one relayed game may carry (4194304)

@@ -15,6 +15,7 @@ struct Config {
     int port = 8080;
     int threads = 0;  // 0: one per two processors (four per processor with Redis)
     int idleTimeoutSeconds = 5;
+    int headTimeoutSeconds = 10;     // a request's whole head must arrive within this
     int headLimitBytes = 8192;       // request line plus headers
     int perAddressConnections = 16;  // 0: no limit
     int maxConnections = 4096;
@@ -27,6 +28,7 @@ struct Config {
     int expirySeconds = 180;
     int listMax = 20;
     int maxWaiting = 100000;  // players on the list at most; more are asked to try again
+    int entriesPerAddress = 4;  // players listed from one address (one per port) at most
     int suggestedPort = 2001;
     std::string newestVersion;  // empty: the program's own version
     std::string notice;         // empty: none
@@ -45,7 +47,7 @@ struct Config {
     int probeQueue = 1024;
     int relayPort = 8081;        // 0: no relay
     std::string relayListen;     // address the relay binds; empty: the same as listen
-    std::string relayHost;       // what players connect to; empty: the host they asked
+    std::string relayHost;       // what players connect to; empty: the relay's own address
     int relayWaitSeconds = 120;  // a ticket's life: how long the first side may wait
     int relayIdleSeconds = 1800;
     long long relayBytesPerPair = 4 << 20;
@@ -66,6 +68,9 @@ bool ParseConfig(int argc, char** argv, Config* config, bool* help, std::string*
 bool ApplySetting(Config* config, const std::string& name, const std::string& value, std::string* error);
 
 std::string HelpText(const char* program);
+
+// The relay's host as players are told it: --relay-host, else the address the relay binds.
+const std::string& RelayHost(const Config& config);
 
 // Checks values that depend on each other; false with a message.
 bool ValidateConfig(const Config& config, std::string* error);

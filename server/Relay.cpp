@@ -153,6 +153,7 @@ Relay::Stats Relay::Snapshot() {
     Stats s;
     s.pairs = pairs_.size();
     for (const auto& [id, pair] : pairs_) s.spliced += pair.spliced ? 1 : 0;
+    s.bytes = bytes_;
     return s;
 }
 
@@ -276,6 +277,7 @@ void Relay::OnSide(std::uint64_t id, int index, std::uint32_t events) {
                 if (errno != EAGAIN && errno != EWOULDBLOCK) return ClosePair(id);
             } else {
                 pair.bytes += n;
+                bytes_ += static_cast<std::uint64_t>(n);
                 pair.lastActive = NowMs();
                 if (pair.bytes > limits_.bytesPerPair) return ClosePair(id);
                 me.pending.append(scratch, static_cast<std::size_t>(n));

@@ -45,6 +45,7 @@ public:
     struct Stats {
         std::size_t pairs = 0;    // pending or running
         std::size_t spliced = 0;  // running
+        std::uint64_t bytes = 0;  // carried since the start, both directions
     };
     Stats Snapshot();
 
@@ -96,6 +97,7 @@ private:
 
     std::mutex mutex_;  // guards everything below; the relay thread and Mint/Forget share it
     std::uint64_t nextPair_ = 1;
+    std::uint64_t bytes_ = 0;
     std::unordered_map<std::uint64_t, Pair> pairs_;
     std::unordered_map<std::string, TokenRef> tokens_;
     std::unordered_map<std::string, int> pairsPerAddress_;

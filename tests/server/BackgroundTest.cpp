@@ -1,11 +1,14 @@
 // BackgroundTest.cpp - the service's background helpers on their own: the request log's writer
 // thread and the heap trimmer.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -40,13 +43,15 @@ protected:
     std::filesystem::path path_;
 };
 
-// Several threads write many batches; with no room at all in the queue, every hand-over waits
-// for the disk. Nothing may be lost, and each thread's lines keep their order.
+// Several threads write many batches; with no room at all in the queue, lines are dropped
+// rather than waited for. Every line that arrives is complete, each thread's lines keep their
+// order, and the lines that arrived plus those the log says it dropped are all that were written.
 TEST_F(AccessLogTest, EveryThreadsLinesArriveCompleteAndInOrder) {
     constexpr int kThreads = 4;
     constexpr int kLines = 20000;  // several batches per thread
     for (std::size_t room : {AccessLog::kMaxQueuedBytes, std::size_t{0}}) {
         std::filesystem::remove(path_);
+        std::uint64_t droppedCount = 0;
         {
             AccessLog log(path_.string(), room);
             ASSERT_TRUE(log.Ok());
@@ -57,24 +62,84 @@ TEST_F(AccessLogTest, EveryThreadsLinesArriveCompleteAndInOrder) {
                 });
             }
             for (auto& th : threads) th.join();
+            droppedCount = log.Dropped();
         }  // the log writes out what it still holds when it goes
         std::map<int, int> next;
         int total = 0;
+        std::uint64_t reported = 0;
         for (const std::string& line : Lines()) {
-            // "2026-12-16T21:31:31.123Z t2 17"
+            // "2026-12-16T21:31:31.123Z t2 17", or "... - - log dropped 123 lines"
             std::istringstream fields(line);
             std::string stamp, thread;
             int n = -1;
-            fields >> stamp >> thread >> n;
+            fields >> stamp >> thread;
             ASSERT_EQ(stamp.size(), 24u) << line;
             ASSERT_EQ(stamp.back(), 'Z') << line;
+            if (thread == "-") {
+                std::string dash, word, what;
+                std::uint64_t count = 0;
+                fields >> dash >> word >> what >> count;
+                ASSERT_EQ(word + " " + what, "log dropped") << line;
+                reported += count;
+                continue;
+            }
+            fields >> n;
             int t = std::stoi(thread.substr(1));
-            ASSERT_EQ(n, next[t]) << "room " << room << ": " << line;
-            ++next[t];
+            ASSERT_GE(n, next[t]) << "room " << room << ": " << line;
+            next[t] = n + 1;
             ++total;
         }
-        EXPECT_EQ(total, kThreads * kLines) << "room " << room;
+        EXPECT_EQ(reported, droppedCount) << "room " << room;
+        EXPECT_EQ(total + static_cast<int>(reported), kThreads * kLines) << "room " << room;
+        if (room != 0) EXPECT_EQ(reported, 0u);
     }
+}
+
+// A reader that stops reading the log holds up neither the lines' writers nor the log's end:
+// lines beyond the room are dropped and counted, and the count is written once the reader
+// takes the log again.
+TEST_F(AccessLogTest, AReaderThatStopsReadingHoldsNothingUp) {
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    const int reader = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    auto drain = [reader](std::string* into) {
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(reader, buf, sizeof buf);
+            if (n <= 0) return;
+            if (into) into->append(buf, static_cast<std::size_t>(n));
+        }
+    };
+    auto log = std::make_unique<AccessLog>(path_.string(), 256 << 10);
+    ASSERT_TRUE(log->Ok());
+    const std::string line(100, 'x');
+    auto writing = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 50000; ++i) log->Write(line);  // 5 MB, far beyond the pipe and the room
+    });
+    const bool returned = writing.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "writing lines waits for the reader";
+    for (int i = 0; i < 100 && !returned && writing.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready; ++i) {
+        drain(nullptr);
+    }
+    writing.wait();
+    EXPECT_GT(log->Dropped(), 0u);
+
+    // The reader comes back: what was kept arrives, then the count of what was not.
+    std::string read;
+    for (int i = 0; i < 100 && read.find("log dropped") == std::string::npos; ++i) {
+        drain(&read);
+        log->Write("again");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_NE(read.find(" - - log dropped "), std::string::npos);
+
+    // Stopped while nobody reads, the log goes within moments, dropping what it still held.
+    for (int i = 0; i < 50000; ++i) log->Write(line);
+    auto stopping = std::async(std::launch::async, [&] { log.reset(); });
+    const bool stopped = stopping.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(stopped) << "the log's end waits for the reader";
+    while (stopping.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) drain(nullptr);
+    ::close(reader);
 }
 
 // A line written while the log stays open reaches the file on its own.

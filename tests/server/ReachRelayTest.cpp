@@ -163,6 +163,31 @@ TYPED_TEST(ReachRelayTest, OnlyTheCallersOwnAddressIsProbedAndOnlyWhenItAsked) {
     EXPECT_EQ(elsewhere.Connections(), 0);
 }
 
+// The relay's address in a seat is the service's own, whatever Host the asking player sent.
+TYPED_TEST(ReachRelayTest, TheSeatNamesTheRelayTheServiceWasGivenNotTheAskersHost) {
+    Config config = ProbingConfig();
+    config.relayPort = test::FreeLoopbackPort();
+    this->Start(config);
+    if (this->IsSkipped()) return;
+    const int portA = test::FreeLoopbackPort(), portB = test::FreeLoopbackPort();
+    auto askFromEvilHost = [&](const std::string& nick, const std::string& action, int port) {
+        std::string raw = test::RawExchange(this->service_->service().Port(),
+                                            "GET " + ListQuery(nick, action, port, "&relay=1") +
+                                                " HTTP/1.1\r\nHost: attacker.example:8080\r\nConnection: close\r\n\r\n");
+        auto body = raw.find("\r\n\r\n");
+        return body == std::string::npos ? std::string() : raw.substr(body + 4);
+    };
+    askFromEvilHost("Ana", "Adicionar", portA);
+    askFromEvilHost("Bia", "Adicionar", portB);
+    std::string fieldA;
+    ASSERT_TRUE(Eventually([&] {
+        fieldA = RelayField(askFromEvilHost("Ana", "", portA));
+        return !fieldA.empty();
+    }));
+    EXPECT_EQ(ExtractField(fieldA + ":", ":", 5), "127.0.0.1") << fieldA;
+    EXPECT_EQ(ExtractField(RelayField(askFromEvilHost("Bia", "", portB)) + ":", ":", 5), "127.0.0.1");
+}
+
 TYPED_TEST(ReachRelayTest, TwoUnreachablePlayersArePairedThroughTheRelay) {
     Config config = ProbingConfig();
     config.relayPort = test::FreeLoopbackPort();
