@@ -26,6 +26,7 @@ struct Config {
     // Answers
     int expirySeconds = 180;
     int listMax = 20;
+    int pauseSeconds = 2;  // the pause between list queries asked of games that take the hint
     int maxWaiting = 100000;  // players on the list at most; more are asked to try again
     int suggestedPort = 2001;
     std::string newestVersion;  // empty: the program's own version

@@ -486,6 +486,7 @@ Service::Answer Service::ListAction(const Request& r, const std::string& client,
         }
     }
     std::string outcome = "list=" + std::to_string(others.size());
+    if (r.pauseHint) AppendListField(body, "@@Pausa:" + std::to_string(config_.pauseSeconds));
     if (!extra.empty()) {
         AppendListField(body, extra);
         outcome += " relay";

@@ -189,6 +189,10 @@ TYPED_TEST(ReachRelayTest, TwoUnreachablePlayersArePairedThroughTheRelay) {
     EXPECT_EQ(ExtractField(fieldA, ":", 4), std::to_string(config.relayPort));
     EXPECT_EQ(ExtractField(fieldA, ":", 5), "127.0.0.1");
     EXPECT_EQ(RelayField(this->Query("Ana", "", portA)), fieldA);  // the seat is kept
+    // A game that takes the pause hint finds it before the seat, which stays the last field.
+    const std::string paced = this->Query("Ana", "", portA, "&relay=1&pausa=1");
+    EXPECT_NE(paced.find("**@@Pausa:2**" + fieldA), std::string::npos) << paced;
+    EXPECT_EQ(this->Query("Ana", "", portA).find("@@Pausa"), std::string::npos);
     // Old games never get a seat, and do not see the pair any more.
     std::string old = this->Query("Caio", "Adicionar", 2003, "");
     EXPECT_EQ(RelayField(old), "");
