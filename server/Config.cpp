@@ -73,6 +73,7 @@ bool ApplySetting(Config* c, const std::string& name, const std::string& value, 
     if (name == "port") return integer(0, 65535, &c->port);
     if (name == "threads") return integer(0, 256, &c->threads);
     if (name == "idle-timeout") return integer(1, 3600, &c->idleTimeoutSeconds);
+    if (name == "head-timeout") return integer(1, 3600, &c->headTimeoutSeconds);
     if (name == "head-limit") return integer(1024, 1 << 20, &c->headLimitBytes);
     if (name == "per-address-connections") return integer(0, 100000, &c->perAddressConnections);
     if (name == "max-connections") return integer(1, 1000000, &c->maxConnections);
@@ -95,6 +96,7 @@ bool ApplySetting(Config* c, const std::string& name, const std::string& value, 
     if (name == "pause") return integer(1, 60, &c->pauseSeconds);
     if (name == "list-max") return integer(1, 200, &c->listMax);
     if (name == "max-waiting") return integer(1, 100000000, &c->maxWaiting);
+    if (name == "entries-per-address") return integer(1, 100000, &c->entriesPerAddress);
     if (name == "suggested-port") return integer(1, 65535, &c->suggestedPort);
     if (name == "newest-version") {
         bool ok = !value.empty() && value.size() <= 20 && value.find_first_not_of("0123456789.") == std::string::npos;
@@ -232,6 +234,8 @@ Answers:
   --list-max N               players offered in one list answer (20)
   --max-waiting N            players on the list at most; a newcomer beyond is asked to try
                              again (100000)
+  --entries-per-address N    players listed from one address at most (each game on its own
+                             port); a newcomer beyond is asked to try again (4)
   --suggested-port N         port suggested in the greeting (2001)
   --newest-version X.Y.Z     newest version of the game (default: this build's own)
   --notice TEXT              notice shown by the game after the greeting (";" = new line)
@@ -243,6 +247,9 @@ Limits:
   --per-address-connections N  open connections per client address (16; 0 = off)
   --max-connections N        open connections in all (4096)
   --idle-timeout SECONDS     close a connection idle this long (5)
+  --head-timeout SECONDS     close a connection whose request line and headers take longer
+                             than this to arrive, counted from the connection or from the
+                             previous answer (10)
   --head-limit BYTES         largest request line plus headers (8192)
   --trusted-proxy A[,B...]   proxies whose X-Real-IP / X-Forwarded-For give the client's
                              address (default 127.0.0.1,::1; "none" trusts nobody)

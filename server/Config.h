@@ -15,6 +15,7 @@ struct Config {
     int port = 8080;
     int threads = 0;  // 0: one per two processors (four per processor with Redis)
     int idleTimeoutSeconds = 5;
+    int headTimeoutSeconds = 10;     // a request's whole head must arrive within this
     int headLimitBytes = 8192;       // request line plus headers
     int perAddressConnections = 16;  // 0: no limit
     int maxConnections = 4096;
@@ -28,6 +29,7 @@ struct Config {
     int listMax = 20;
     int pauseSeconds = 2;  // the pause between list queries asked of games that take the hint
     int maxWaiting = 100000;  // players on the list at most; more are asked to try again
+    int entriesPerAddress = 4;  // players listed from one address (one per port) at most
     int suggestedPort = 2001;
     std::string newestVersion;  // empty: the program's own version
     std::string notice;         // empty: none

@@ -14,7 +14,7 @@ namespace {
 class MemoryStore final : public WaitingStore {
 public:
     TouchResult Touch(const Entry& caller, bool renew, std::int64_t nowMs, std::int64_t ttlMs, std::size_t scan,
-                      std::size_t maxEntries) override {
+                      std::size_t maxEntries, std::size_t maxPerAddress) override {
         std::lock_guard lock(mutex_);
         Sweep(nowMs - ttlMs);
         TouchResult result;
@@ -24,6 +24,12 @@ public:
                 result.full = true;
                 return result;
             }
+            auto perHost = hosts_.find(caller.host);
+            if (perHost != hosts_.end() && perHost->second >= maxPerAddress) {
+                result.addressFull = true;
+                return result;
+            }
+            ++hosts_[caller.host];
             Slot slot{caller, nowMs};
             slot.entry.reach = Reach::Unknown;
             slot.entry.ticket = {};
@@ -145,6 +151,7 @@ private:
             auto it = entries_.find(key);
             Unseat(it->second.entry, nullptr);
             UnindexNick(it->second.entry.nick, key);
+            UncountHost(it->second.entry.host);
             entries_.erase(it);
             stale_ = true;
         }
@@ -168,6 +175,11 @@ private:
         if (n->second.empty()) nicks_.erase(n);
     }
 
+    void UncountHost(const std::string& host) {
+        auto h = hosts_.find(host);
+        if (h != hosts_.end() && --h->second == 0) hosts_.erase(h);
+    }
+
     template <class Pred>
     int RemoveMatching(const std::string& nick, Pred pred, std::vector<std::string>* tokens) {
         auto n = nicks_.find(nick);
@@ -181,6 +193,7 @@ private:
             Unseat(it->second.entry, tokens);
             byTime_.erase({it->second.score, key});
             UnindexNick(nick, key);
+            UncountHost(it->second.entry.host);
             entries_.erase(it);
             stale_ = true;
         }
@@ -191,6 +204,7 @@ private:
     std::unordered_map<std::string, Slot> entries_;
     std::set<std::pair<std::int64_t, std::string>> byTime_;
     std::unordered_map<std::string, std::unordered_set<std::string>> nicks_;
+    std::unordered_map<std::string, std::size_t> hosts_;  // listed entries per address
     // The newest entries as last handed out; rebuilt only after the list changed (an entry came,
     // went, changed or moved), so that the same list is not copied again for every caller.
     std::shared_ptr<const std::vector<Entry>> newest_;

@@ -35,6 +35,9 @@ bool ValidVersion(std::string_view text) {
 
 }  // namespace
 
+template <class Lookup>
+std::variant<Request, std::string> ParseFields(Lookup& lookup);
+
 std::string_view ActionName(Action action) {
     switch (action) {
     case Action::Greeting: return "greeting";
@@ -63,13 +66,31 @@ std::optional<int> ParsePort(std::string_view text) {
 }
 
 bool IsIpLiteral(std::string_view text) {
-    if (text.empty() || text.size() > 45) return false;
+    // The conversion below reads up to a NUL: a value with one would pass on its first part.
+    if (text.empty() || text.size() > 45 || HasControl(text)) return false;
     std::string s(text);
     unsigned char buf[16];
     return inet_pton(AF_INET, s.c_str(), buf) == 1 || inet_pton(AF_INET6, s.c_str(), buf) == 1;
 }
 
-std::variant<Request, std::string> ParseRequest(const QueryLookup& lookup) {
+std::variant<Request, std::string> ParseRequest(const QueryLookup& query) {
+    const std::string listError(kMissingData);
+    // No value the service reads may hold a control byte (a NUL above all): such a value would
+    // reach other players' answers and the log as something other than what was checked.
+    bool control = false;
+    auto lookup = [&](std::string_view key) {
+        auto value = query(key);
+        if (value && HasControl(*value)) control = true;
+        return value;
+    };
+    auto parsed = ParseFields(lookup);
+    auto* request = std::get_if<Request>(&parsed);
+    if (!control || !request) return parsed;
+    return request->action == Action::Greeting ? std::string(kMissingGreetingData) : listError;
+}
+
+template <class Lookup>
+std::variant<Request, std::string> ParseFields(Lookup& lookup) {
     const std::string listError(kMissingData);
     if (auto getip = lookup("getip")) {
         if (*getip != "getip") return listError;

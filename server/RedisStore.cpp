@@ -8,6 +8,8 @@
 //               nothing outlives the list for long (entries written before the partner field
 //               existed end at the expiry and are read as having none)
 //   n:<nick>    set of addresses listed under a name (for "leave" and "pairing became a game")
+//   h:<host>    set of addresses listed from one host (its share of the list); members that
+//               left the list are dropped when the share is next counted
 // Every operation is one Lua script, so that it is atomic and costs one round trip. Each
 // worker thread has its own synchronous connection with a time-out.
 #include <hiredis/hiredis.h>
@@ -99,9 +101,18 @@ if cur then
   value = ARGV[6] .. '\n' .. state
 else
   if redis.call('ZCARD', z) >= tonumber(ARGV[11]) then return 0 end
+  local hk = p .. 'h:' .. ARGV[13]
+  local listed = 0
+  for _, m in ipairs(redis.call('SMEMBERS', hk)) do
+    local s = redis.call('ZSCORE', z, m)
+    if s and tonumber(s) >= tonumber(cutoff) then listed = listed + 1 else redis.call('SREM', hk, m) end
+  end
+  if listed >= tonumber(ARGV[14]) then return 1 end
+  redis.call('SADD', hk, key)
   value = ARGV[6] .. '\n' .. ARGV[7]
   isnew = 1
 end
+redis.call('PEXPIRE', p .. 'h:' .. ARGV[13], ARGV[9])
 if value == cur then
   redis.call('PEXPIRE', ek, ARGV[9])
 else
@@ -330,7 +341,7 @@ public:
     }
 
     TouchResult Touch(const Entry& caller, bool renew, std::int64_t nowMs, std::int64_t ttlMs, std::size_t scan,
-                      std::size_t maxEntries) override {
+                      std::size_t maxEntries, std::size_t maxPerAddress) override {
         Entry fresh = caller;
         fresh.reach = Reach::Unknown;
         fresh.ticket = {};
@@ -348,10 +359,11 @@ public:
         }
         Reply r = Run(kTouch, {caller.key, std::to_string(nowMs), std::to_string(nowMs - ttlMs), renew ? "1" : "0",
                                Profile(caller), State(fresh), std::to_string(scan), std::to_string(keepMs), caller.nick,
-                               std::to_string(maxEntries), heldVersion});
-        if (r->type == REDIS_REPLY_INTEGER) {  // the list is full
+                               std::to_string(maxEntries), heldVersion, caller.host, std::to_string(maxPerAddress)});
+        if (r->type == REDIS_REPLY_INTEGER) {  // the list (0) or the address's share (1) is full
             TouchResult full;
-            full.full = true;
+            full.full = r->integer == 0;
+            full.addressFull = r->integer == 1;
             return full;
         }
         if (r->type != REDIS_REPLY_ARRAY || r->elements < 3) throw StoreUnavailable("bad reply");

@@ -8,6 +8,8 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/random.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -117,39 +119,63 @@ void AppendNumber(std::string& out, Number n) {
 // The request's state between calls: set once its head has arrived.
 char kHeadSeen;
 
+// A query with more arguments than this is refused with the error answer. libmicrohttpd keeps
+// every argument in the connection's memory, sized for a request head; a query of a hundred
+// arguments or so used up that memory and was never answered.
+constexpr std::size_t kMaxArguments = 32;
+
+// Sees each request line before libmicrohttpd splits its query string, which is then cut off
+// when it holds too many arguments: the request goes on without any, and is answered as a query
+// without its fields.
+void* OnRequestLine(void*, const char* uri, MHD_Connection*) {
+    const char* question = std::strchr(uri, '?');
+    if (!question) return nullptr;
+    std::size_t arguments = 1;
+    for (const char* c = question + 1; *c; ++c) arguments += *c == '&';
+    // The line is in the connection's own buffer, which libmicrohttpd splits in place next.
+    if (arguments > kMaxArguments) const_cast<char*>(question)[1] = '\0';
+    return nullptr;
+}
+
+// Whether the request announces a body (queries have none).
+bool HasBody(MHD_Connection* connection) {
+    const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    if (length && std::string_view(length) != "0") return true;
+    return MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr;
+}
+
 MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
                      const char*, std::size_t* uploadSize, void** state) {
     auto* self = static_cast<Service*>(cls);
     std::string_view m(method);
     const bool query = m == MHD_HTTP_METHOD_GET || m == MHD_HTTP_METHOD_HEAD;
+    if (*state == nullptr) Service::HeadComplete(connection);
     // A query is answered once the whole request has been read, so that the connection can be
     // kept open; anything else (another method, a body) is answered at once and the connection
     // closed without reading further.
-    if (*state == nullptr && query) {
+    if (*state == nullptr && query && !HasBody(connection)) {
         *state = &kHeadSeen;
         return MHD_YES;
     }
     return static_cast<MHD_Result>(self->Handle(connection, url, method, *uploadSize));
 }
 
-// Connections counted against their address's share, and those beyond it.
-char kCounted, kOverShare;
-
-MHD_Result OnAccept(void* cls, const sockaddr* addr, socklen_t) {
-    return static_cast<Service*>(cls)->AdmitConnection(AddressText(addr)) ? MHD_YES : MHD_NO;
-}
-
 void OnConnection(void* cls, MHD_Connection* connection, void** socketContext, MHD_ConnectionNotificationCode code) {
     auto* self = static_cast<Service*>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-        const MHD_ConnectionInfo* ci = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-        bool within = self->ConnectionOpened(AddressText(ci ? ci->client_addr : nullptr));
-        *socketContext = within ? &kCounted : &kOverShare;
-    } else if (code == MHD_CONNECTION_NOTIFY_CLOSED && *socketContext) {
-        const MHD_ConnectionInfo* ci = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-        self->ConnectionClosed(AddressText(ci ? ci->client_addr : nullptr));
-        *socketContext = nullptr;
+        self->ConnectionStarted(connection, socketContext);
+    } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+        self->ConnectionClosed(socketContext);
     }
+}
+
+void OnCompleted(void* cls, MHD_Connection* connection, void**, MHD_RequestTerminationCode) {
+    static_cast<Service*>(cls)->RequestDone(connection);
+}
+
+std::int64_t SteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 std::uint64_t RandomSeed() {
@@ -158,6 +184,24 @@ std::uint64_t RandomSeed() {
         seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     }
     return seed | 1;
+}
+
+// Cuts the candidates to `room`. When more wait than fit, every address gets a place in turn
+// (its first entry in the list's order, then its second, ...), so that the players of one
+// address cannot take the whole answer; those kept stay in the list's order.
+void KeepFairShare(std::vector<const Entry*>& others, std::size_t room) {
+    if (others.size() <= room) return;
+    std::unordered_map<std::string_view, std::size_t> turns;
+    std::vector<std::pair<std::size_t, std::size_t>> order;  // (turn of its address, position)
+    order.reserve(others.size());
+    for (std::size_t i = 0; i < others.size(); ++i) order.emplace_back(turns[others[i]->host]++, i);
+    std::sort(order.begin(), order.end());
+    order.resize(room);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::vector<const Entry*> kept;
+    kept.reserve(room);
+    for (const auto& o : order) kept.push_back(others[o.second]);
+    others.swap(kept);
 }
 
 int Rank(Reach reach) { return reach == Reach::Reachable ? 0 : reach == Reach::Unknown ? 1 : 2; }
@@ -175,6 +219,14 @@ unsigned WorkerThreads(const Config& config) {
 }
 
 }  // namespace
+
+// What the service keeps about a connection a worker holds (its libmicrohttpd socket context).
+struct Service::OpenConnection {
+    std::string peer;
+    int fd = -1;
+    // Steady-clock ms by which the current request's head must have arrived; 0: none awaited.
+    std::atomic<std::int64_t> headDeadline{0};
+};
 
 std::int64_t WallClockMs() {
     using namespace std::chrono;
@@ -208,9 +260,15 @@ bool Service::Start(std::string* error) {
         {MHD_OPTION_SOCK_ADDR, 0, &addr},
         {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(config_.idleTimeoutSeconds), nullptr},
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(config_.headLimitBytes), nullptr},
-        {MHD_OPTION_CONNECTION_LIMIT, config_.maxConnections, nullptr},
+        // The limit is kept when connections are accepted (below). libmicrohttpd's own must never
+        // be reached: a connection handed to a worker at that limit locks the worker up. A pool
+        // gives each worker its part of the limit and hands it connections by socket number, so
+        // each worker's part is made the whole of ours.
+        {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(config_.maxConnections) * threads + 64, nullptr},
         {MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024, nullptr},
         {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&OnConnection), this},
+        {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&OnCompleted), this},
+        {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&OnRequestLine), this},
         {MHD_OPTION_LISTENING_ADDRESS_REUSE, 1, nullptr},
     };
     // One worker is libmicrohttpd's own thread; a pool of one would only be warned about.
@@ -237,7 +295,7 @@ bool Service::Start(std::string* error) {
                                            });
     }
     MHD_LogCallback logger = &LogMhdError;
-    daemon_ = MHD_start_daemon(flags, 0, &OnAccept, this, &OnRequest, this, MHD_OPTION_EXTERNAL_LOGGER, logger,
+    daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &OnRequest, this, MHD_OPTION_EXTERNAL_LOGGER, logger,
                                log_.get(), MHD_OPTION_ARRAY, options.data(), MHD_OPTION_END);
     if (!daemon_) {
         *error = "cannot listen on " + EntryAddress(config_.listen, config_.port);
@@ -252,9 +310,20 @@ bool Service::Start(std::string* error) {
         Stop();
         return false;
     }
+    headWatch_ = std::thread([this] { WatchHeads(); });
     acceptor_ = std::make_unique<Acceptor>(listenFd, [this](int fd, const sockaddr* address, socklen_t length) {
-        // On a refusal (the address's share, the connection limit) the socket is closed.
-        MHD_add_connection(daemon_, fd, address, length);
+        // Counted here, where connections arrive one at a time, so that the counts are exact
+        // when the next one is judged; refused connections are closed unread.
+        std::string peer = AddressText(address);
+        if (!AdmitConnection(peer)) {
+            close(fd);
+            return;
+        }
+        if (MHD_add_connection(daemon_, fd, address, length) != MHD_YES) {
+            // libmicrohttpd has closed the socket.
+            std::lock_guard lock(connectionsMutex_);
+            ReleaseConnection(peer);
+        }
     });
     if (!acceptor_->Start(error)) {
         Stop();
@@ -271,6 +340,14 @@ void Service::Stop() {
     if (daemon_) {
         MHD_stop_daemon(daemon_);
         daemon_ = nullptr;
+    }
+    if (headWatch_.joinable()) {
+        {
+            std::lock_guard lock(connectionsMutex_);
+            headsStop_ = true;
+        }
+        headsWake_.notify_all();
+        headWatch_.join();
     }
     prober_.reset();  // before the store it writes to
     relay_.reset();
@@ -297,36 +374,97 @@ std::string Service::ClientAddress(MHD_Connection* connection, const std::string
 }
 
 bool Service::AdmitConnection(const std::string& peer) {
-    if (config_.perAddressConnections <= 0) return true;
     std::lock_guard lock(connectionsMutex_);
-    auto it = connections_.find(peer);
-    return it == connections_.end() || it->second < config_.perAddressConnections;
+    if (openConnections_ >= config_.maxConnections) return false;
+    int& count = connections_[peer];
+    if (config_.perAddressConnections > 0 && count >= config_.perAddressConnections) {
+        if (count == 0) connections_.erase(peer);
+        return false;
+    }
+    ++count;
+    ++openConnections_;
+    return true;
 }
 
-bool Service::ConnectionOpened(const std::string& peer) {
-    trimmer_.Activity();
-    std::lock_guard lock(connectionsMutex_);
-    int count = ++connections_[peer];
-    return config_.perAddressConnections <= 0 || count <= config_.perAddressConnections;
-}
-
-void Service::ConnectionClosed(const std::string& peer) {
-    std::lock_guard lock(connectionsMutex_);
+void Service::ReleaseConnection(const std::string& peer) {
+    --openConnections_;
     auto it = connections_.find(peer);
     if (it != connections_.end() && --it->second <= 0) connections_.erase(it);
 }
 
+std::int64_t Service::HeadDeadline() const { return SteadyMs() + config_.headTimeoutSeconds * 1000LL; }
+
+void Service::ConnectionStarted(MHD_Connection* connection, void** socketContext) {
+    trimmer_.Activity();
+    auto* open = new OpenConnection;
+    const MHD_ConnectionInfo* ci = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    open->peer = AddressText(ci ? ci->client_addr : nullptr);
+    const MHD_ConnectionInfo* fi = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    open->fd = fi ? fi->connect_fd : -1;
+    open->headDeadline.store(HeadDeadline(), std::memory_order_relaxed);
+    *socketContext = open;
+    bool first = false;
+    {
+        std::lock_guard lock(connectionsMutex_);
+        first = started_.empty();
+        started_.insert(open);
+    }
+    if (first) headsWake_.notify_all();
+}
+
+void Service::ConnectionClosed(void** socketContext) {
+    auto* open = static_cast<OpenConnection*>(*socketContext);
+    if (!open) return;
+    *socketContext = nullptr;
+    {
+        // Also keeps the head watch off this socket from here on: it is closed after this.
+        std::lock_guard lock(connectionsMutex_);
+        started_.erase(open);
+        ReleaseConnection(open->peer);
+    }
+    delete open;
+}
+
+void Service::HeadComplete(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* sc = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    if (sc && sc->socket_context) {
+        static_cast<OpenConnection*>(sc->socket_context)->headDeadline.store(0, std::memory_order_relaxed);
+    }
+}
+
+void Service::RequestDone(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* sc = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    if (sc && sc->socket_context) {
+        static_cast<OpenConnection*>(sc->socket_context)->headDeadline.store(HeadDeadline(), std::memory_order_relaxed);
+    }
+}
+
+void Service::WatchHeads() {
+    // The idle time-out counts only silence; this bounds the time a whole request head may take,
+    // so that a client sending a byte now and then cannot hold a connection for ever.
+    std::unique_lock lock(connectionsMutex_);
+    while (!headsStop_) {
+        if (started_.empty()) {
+            // Nothing to watch: sleep without a timer until a connection comes.
+            headsWake_.wait(lock, [this] { return headsStop_ || !started_.empty(); });
+            continue;
+        }
+        const std::int64_t now = SteadyMs();
+        for (OpenConnection* open : started_) {
+            const std::int64_t due = open->headDeadline.load(std::memory_order_relaxed);
+            if (due != 0 && due <= now && open->fd >= 0) {
+                // The worker sees the end of the stream and closes the connection; the socket stays
+                // open until then (ConnectionClosed, under this lock), so it is this connection's.
+                shutdown(open->fd, SHUT_RDWR);
+                open->headDeadline.store(0, std::memory_order_relaxed);
+            }
+        }
+        headsWake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return headsStop_; });
+    }
+}
+
 int Service::Handle(MHD_Connection* connection, const char* url, const char* method, std::size_t uploadSize) {
     Service* self = this;
-    // Two connections that were accepted at once can both pass the admission check; the one
-    // beyond the address's share is closed at its first request.
-    const MHD_ConnectionInfo* sc = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-    if (sc && sc->socket_context == &kOverShare) {
-        const MHD_ConnectionInfo* ci = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-        log_->Write(AddressText(ci ? ci->client_addr : nullptr) +
-                    " - - status=- result=connections (over this address's share: closed)");
-        return MHD_NO;
-    }
     auto started = std::chrono::steady_clock::now();
     trimmer_.Activity();
     const MHD_ConnectionInfo* ci = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
@@ -338,7 +476,7 @@ int Service::Handle(MHD_Connection* connection, const char* url, const char* met
     bool query = false;  // a query of the service's own path, answered by Respond
     if (m != MHD_HTTP_METHOD_GET && m != MHD_HTTP_METHOD_HEAD) {
         answer = {405, "Use GET", "method"};
-    } else if (uploadSize != 0) {
+    } else if (uploadSize != 0 || HasBody(connection)) {
         answer = {400, "Sem corpo", "body"};
     } else if (std::string_view(url) != kQueryPath) {
         answer = {404, "Nao encontrado", "path"};
@@ -451,9 +589,11 @@ Service::Answer Service::ListAction(const Request& r, const std::string& client,
     const std::int64_t now = clock_();
     const bool renew = r.action != Action::Refresh;
     auto scan = static_cast<std::size_t>(config_.listMax) * 2;
-    TouchResult touched =
-        store_->Touch(caller, renew, now, config_.ExpiryMs(), scan, static_cast<std::size_t>(config_.maxWaiting));
+    TouchResult touched = store_->Touch(caller, renew, now, config_.ExpiryMs(), scan,
+                                        static_cast<std::size_t>(config_.maxWaiting),
+                                        static_cast<std::size_t>(config_.entriesPerAddress));
     if (touched.full) return {200, std::string(kTryAgain), "full"};
+    if (touched.addressFull) return {200, std::string(kTryAgain), "address-full"};
 
     if (touched.newRegistration && prober_ && (config_.probe == ProbeMode::All || r.relay)) {
         // Only ever the address this request came from, on the port it listens on.
@@ -473,9 +613,7 @@ Service::Answer Service::ListAction(const Request& r, const std::string& client,
     std::erase_if(others, [&](const Entry* e) { return e->compat != r.compat || e->ticket.LiveAt(now); });
     std::stable_sort(others.begin(), others.end(),
                      [](const Entry* a, const Entry* b) { return Rank(a->reach) < Rank(b->reach); });
-    if (others.size() > static_cast<std::size_t>(config_.listMax)) {
-        others.resize(static_cast<std::size_t>(config_.listMax));
-    }
+    KeepFairShare(others, static_cast<std::size_t>(config_.listMax));
     std::string body = ListAnswerHead(caller.key, 24 * others.size() + extra.size());
     for (const Entry* e : others) {
         // Two players behind one public address reach each other on their own network.

@@ -2,12 +2,15 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "AccessLog.h"
 #include "Config.h"
@@ -57,10 +60,18 @@ public:
     // Answers one request that libmicrohttpd delivered; returns libmicrohttpd's result code.
     int Handle(MHD_Connection* connection, const char* url, const char* method, std::size_t uploadSize);
 
-    // Per-address connection share (the address of the socket's peer).
+    // Connections are admitted by the accepting thread, before the workers see them: false
+    // (nothing counted) when the service holds --max-connections or the peer address holds its
+    // share. Every admitted connection is counted until ConnectionClosed.
     bool AdmitConnection(const std::string& peer);
-    bool ConnectionOpened(const std::string& peer);  // false: beyond the share
-    void ConnectionClosed(const std::string& peer);
+    // The worker took an admitted connection over; `socketContext` is libmicrohttpd's.
+    void ConnectionStarted(MHD_Connection* connection, void** socketContext);
+    void ConnectionClosed(void** socketContext);
+    // A request's head has arrived whole / a request was answered (the next head is awaited).
+    static void HeadComplete(MHD_Connection* connection);
+    void RequestDone(MHD_Connection* connection);
+
+    struct OpenConnection;
 
 private:
     Answer ListAction(const Request& request, const std::string& client, const std::string& relayHost);
@@ -71,6 +82,10 @@ private:
     std::string RelayField(const Entry& self, const std::vector<const Entry*>& others, const std::string& relayHost,
                            std::int64_t now);
     std::string ClientAddress(MHD_Connection* connection, const std::string& peer) const;
+    void ReleaseConnection(const std::string& peer);  // under connectionsMutex_
+    // Closes connections whose request head is overdue.
+    void WatchHeads();
+    std::int64_t HeadDeadline() const;
 
     Config config_;
     std::unique_ptr<WaitingStore> store_;
@@ -78,7 +93,12 @@ private:
     RateLimiter limiter_;
     std::unique_ptr<AccessLog> log_;
     std::mutex connectionsMutex_;
-    std::unordered_map<std::string, int> connections_;
+    std::unordered_map<std::string, int> connections_;  // admitted connections per peer address
+    int openConnections_ = 0;                           // admitted connections in all
+    std::unordered_set<OpenConnection*> started_;       // those the workers hold
+    std::condition_variable headsWake_;
+    bool headsStop_ = false;
+    std::thread headWatch_;
     HeapTrimmer trimmer_;
     std::unique_ptr<Prober> prober_;
     std::unique_ptr<Relay> relay_;

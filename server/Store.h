@@ -42,6 +42,7 @@ struct Entry {
 
 struct TouchResult {
     bool full = false;             // the caller was not listed and the list is full: not added
+    bool addressFull = false;      // the caller was not listed and its address holds its share
     bool newRegistration = false;  // the caller was not on the list, or renewed its registration
     Entry self;                    // the caller's entry as stored now
     // Waiting players, the most recently refreshed first: up to `scan` others, and possibly the
@@ -64,9 +65,10 @@ public:
     // (TouchResult::newest).
     // renew starts a new registration (caller.registration) with the reach unknown again; a
     // caller that was not on the list starts one too. A live relay ticket survives both.
-    // A caller not yet listed is refused (full) when `maxEntries` are listed already.
+    // A caller not yet listed is refused (full) when `maxEntries` are listed already, and
+    // (addressFull) when `maxPerAddress` entries of its host are listed already.
     virtual TouchResult Touch(const Entry& caller, bool renew, std::int64_t nowMs, std::int64_t ttlMs, std::size_t scan,
-                              std::size_t maxEntries) = 0;
+                              std::size_t maxEntries, std::size_t maxPerAddress) = 0;
 
     // Removes the entries of `nick` listed from `host`. Returns how many went. A removed entry
     // that held a relay ticket ends its pairing: the partner's ticket goes too, and the removed

@@ -60,6 +60,10 @@ private:
 
 int FreeLoopbackPort();
 
+// A connection to 127.0.0.1:port made from the loopback address `source` (any of 127.0.0.0/8),
+// so that one test can be many clients; -1 when it cannot be made.
+int ConnectFrom(const std::string& source, int port);
+
 // A redis-server child on a free loopback port, stopped by the destructor.
 class RedisServer {
 public:

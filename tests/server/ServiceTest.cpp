@@ -136,6 +136,38 @@ TYPED_TEST(StoreServiceTest, AFullListAsksNewcomersToTryAgain) {
     EXPECT_EQ(this->List("Caio", "10.0.0.3", 2003, "Adicionar"), Addresses{"10.0.0.1:2001"});
 }
 
+// One address holds a few places on the list; a newcomer from it beyond them is asked to try
+// again until one of them leaves, while other addresses are not held up.
+TYPED_TEST(StoreServiceTest, OneAddressHoldsOnlyItsShareOfTheList) {
+    Config config = TestConfig();
+    config.entriesPerAddress = 3;
+    this->Start(config);
+    for (int port = 3001; port <= 3003; ++port) this->List("Bot", "10.9.9.9", port, "Adicionar");
+    EXPECT_EQ(this->service_->Body(ListQuery("Bot", "Adicionar", 3004), "10.9.9.9"), "Tentar Novamente");
+    EXPECT_EQ(this->List("Ana", "10.0.0.1", 2001, "Adicionar").size(), 3u);
+    // Those already listed go on refreshing; leaving frees a place.
+    EXPECT_EQ(this->List("Bot", "10.9.9.9", 3001).size(), 3u);
+    this->service_->Body("/html/listarusuarios.php?NomeUsuario=Bot&prog=Velmora&Acao=Deletar", "10.9.9.9");
+    EXPECT_EQ(this->List("Bot", "10.9.9.9", 3004, "Adicionar"), Addresses{"10.0.0.1:2001"});
+}
+
+// When more players wait than one answer holds, each address gets places in turn: the players
+// of a crowded address do not push the others out of a newcomer's list.
+TYPED_TEST(StoreServiceTest, ACrowdedListGivesEveryAddressAPlace) {
+    Config config = TestConfig();
+    config.listMax = 5;
+    this->Start(config);
+    this->List("Ana", "10.0.0.1", 2001, "Adicionar");
+    this->List("Bia", "10.0.0.2", 2002, "Adicionar");
+    this->now_ += 1000;
+    for (int port = 3001; port <= 3004; ++port) this->List("Bot", "10.9.9.9", port, "Adicionar");
+    this->now_ += 1000;
+    this->List("Caio", "10.0.0.3", 2003, "Adicionar");
+    // Newest first, as always, and at most the list's length.
+    EXPECT_EQ(this->List("Eva", "10.0.0.5", 2005, "Adicionar"),
+              (Addresses{"10.0.0.3:2003", "10.9.9.9:3004", "10.9.9.9:3003", "10.0.0.2:2002", "10.0.0.1:2001"}));
+}
+
 // ---------------------------------------------------------------------------------------------
 
 class ServiceTest : public ::testing::Test {
@@ -367,7 +399,7 @@ TEST(RedisServiceTest, AListHeldByOneInstanceFollowsChangesMadeThroughAnother) {
         for (const Entry& e : *t.newest) k.push_back(e.key);
         return k;
     };
-    auto touch = [&](WaitingStore& store, const Entry& e) { return store.Touch(e, false, now += 10, kTtl, 40, 100); };
+    auto touch = [&](WaitingStore& store, const Entry& e) { return store.Touch(e, false, now += 10, kTtl, 40, 100, 100); };
 
     touch(*one, ana);
     touch(*two, bia);
