@@ -17,6 +17,10 @@ relay) on such ports, refreshed every minute: a player who dials them waits the 
     PAIRS=20 OTHERS=100 bench/pairing.py   # only with 100 others
     MATCHMAKER=build/release/bin/velmora-matchmaker bench/pairing.py
 
+All players come from 127.0.0.1, so the service runs with its per-address limits raised
+(--entries-per-address, --per-address-connections 0, --relay-pairs-per-address) and without
+its request rate limit.
+
 Prints, for each kind of pair, the times sorted, their 95th percentile, and the seats that the
 service handed out and nobody used (from its log).
 """
@@ -270,7 +274,8 @@ def start_service():
     proc = subprocess.Popen(
         [matchmaker(), "--port", str(port), "--relay-port", str(relay), "--relay-host", "127.0.0.1",
          "--rate-limit", "0", "--probe", "announced", "--relay-pairs-per-address", "100000",
-         "--relay-max-pairs", "100000", "--log", log],
+         "--relay-max-pairs", "100000", "--entries-per-address", "100000", "--per-address-connections", "0",
+         "--log", log],
         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     line = proc.stderr.readline()
     if "serving" not in line:
