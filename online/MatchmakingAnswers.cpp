@@ -41,7 +41,7 @@ Query ListQuery(const QString& nick, const QString& action, const QString& annou
                 QStringLiteral("&Acao=") + EncodeValue(action);
     if (!announcedAddress.isEmpty()) q += QStringLiteral("&prt=") + EncodeValue(announcedAddress);
     q += QStringLiteral("&versao=") + EncodeValue(version) + QStringLiteral("&p=") + QString::number(listeningPort) +
-         QStringLiteral("&compatibilidade=") + peer::kCompatibility + QStringLiteral("&relay=1");
+         QStringLiteral("&compatibilidade=") + peer::kCompatibility + QStringLiteral("&relay=1&pausa=1");
     return Make(q, 6);
 }
 
@@ -153,6 +153,19 @@ WaitingList ParseWaitingList(const QString& answer, const QString& localNick) {
         list.candidates.append(entry);
     }
     return list;
+}
+
+int ParsePauseHint(const QString& answer) {
+    static const QString kField = QStringLiteral("**@@Pausa:");
+    const qsizetype at = answer.indexOf(kField);
+    if (at < 0) return 0;
+    const qsizetype start = at + kField.size();
+    qsizetype end = answer.indexOf(QLatin1String("**"), start);
+    if (end < 0) end = answer.size();
+    const QString digits = answer.mid(start, end - start);
+    if (digits.isEmpty() || digits.size() > 2 || !AllDigits(digits)) return 0;
+    const int seconds = digits.toInt();
+    return seconds >= 1 && seconds <= 60 ? seconds : 0;
 }
 
 std::optional<RelaySeat> ParseRelaySeat(const QString& answer) {

@@ -105,6 +105,10 @@ struct RelaySeat {
 // The seat in a list answer's last field; none when that field is not a well-formed seat.
 std::optional<RelaySeat> ParseRelaySeat(const QString& answer);
 
+// The pause in seconds the service asks for between list queries ("@@Pausa:" field, 1..60);
+// 0 when the answer carries none, and the game keeps its own longer pauses.
+int ParsePauseHint(const QString& answer);
+
 // A candidate's host and port; the suggested port when it names none. "[v6]:port" is understood,
 // and a bare IPv6 address is taken whole.
 struct Candidate {

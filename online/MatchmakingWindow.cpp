@@ -315,8 +315,18 @@ MatchmakingWindow::Outcome MatchmakingWindow::Greet() {
 
 MatchmakingWindow::Outcome MatchmakingWindow::ListCycle() {
     int k = 0;  // waiting pauses since the registration was last renewed
+    int pausedMs = 0;  // time waited in short paced pauses, counted as one long pause a minute
     // After a pause: the fourth one renews the registration on the next query.
-    auto countPause = [&](bool reopenListening) {
+    auto countPause = [&](bool reopenListening, int ms) {
+        if (pauseHintMs_ > 0) {
+            // Paced by the service: a minute of short pauses counts as one of the long ones.
+            pausedMs += ms;
+            if (pausedMs < 60000) {
+                listAction_.clear();
+                return;
+            }
+            pausedMs = 0;
+        }
         if (++k == 4) {
             listAction_ = QLatin1String(mm::kActionRenew);
             if (reopenListening) Listen();
@@ -328,11 +338,11 @@ MatchmakingWindow::Outcome MatchmakingWindow::ListCycle() {
     for (;;) {
         closeTick_->start();
         QCoreApplication::processEvents();
-        Status(QStringLiteral("Verificando lista..."));
+        // Paced queries come every few seconds: the line keeps saying what the search waits for.
+        if (pauseHintMs_ == 0) Status(QStringLiteral("Verificando lista..."));
         // A cancel handled while the window repainted has left the list already.
         if (Stopping()) return Outcome::Stopped;
-        const MatchmakingResult result =
-            client_.FetchList(options_.nick, listAction_, AnnouncedAddress(), host_.Listener().ListeningPort());
+        const MatchmakingResult result = FetchList();
         if (host_.Connection() != ConnectionState::None) return Outcome::Connected;
         if (Stopping()) return Outcome::Stopped;
 
@@ -370,49 +380,104 @@ MatchmakingWindow::Outcome MatchmakingWindow::ListCycle() {
             return Outcome::Stopped;
         case mm::ListAnswer::List: break;
         }
+        pauseHintMs_ = mm::ParsePauseHint(body) * 1000;
 
         if (listAction_ == QLatin1String(mm::kActionRegister)) Status(QStringLiteral("Verificando lista."));
         QCoreApplication::processEvents();
         if (const Outcome outcome = Check(); outcome != Outcome::Continue || cancelRequested_)
             return outcome == Outcome::Continue ? Outcome::Stopped : outcome;
         if (const Outcome outcome = UseRelaySeat(body); outcome != Outcome::Continue) return outcome;
-        const QStringList candidates = mm::ParseWaitingList(body, options_.nick).candidates;
+        QStringList queue = mm::ParseWaitingList(body, options_.nick).candidates;
 
-        if (candidates.isEmpty()) {
+        if (queue.isEmpty()) {
             Status(QStringLiteral("Os usuários que estão on-line já estão jogando.\r\rPor favor aguarde..."));
-            const Outcome outcome = Pause(host_.Listener().IsOpen() ? 60000 : 20000);
+            const int ms = pauseHintMs_ > 0 ? pauseHintMs_ : host_.Listener().IsOpen() ? 60000 : 20000;
+            const Outcome outcome = Pause(ms);
             if (outcome != Outcome::Continue) return outcome;
-            countPause(false);
+            countPause(false, ms);
             continue;
         }
 
-        for (qsizetype j = 0; j < candidates.size(); ++j) {
+        QStringList tried;  // in this pass, so that a refreshed list does not repeat them
+        while (!queue.isEmpty()) {
             QCoreApplication::processEvents();
             if (const Outcome outcome = Check(); outcome != Outcome::Continue) return outcome;
-            const mm::Candidate candidate = mm::SplitCandidate(candidates[j], ReadSuggestedPort());
+            const QString entry = queue.takeFirst();
+            tried.append(entry);
+            const mm::Candidate candidate = mm::SplitCandidate(entry, ReadSuggestedPort());
             Status(QStringLiteral("Conectar a: ") + mm::MaskDigits(candidate.host) + u':' + candidate.port);
             host_.Dialer().Close();
             bool portOk = false;
             const uint port = candidate.port.toUInt(&portOk);
             if (portOk && port > 0 && port <= 65535) host_.Dialer().ConnectTo(candidate.host, quint16(port));
             QCoreApplication::processEvents();
-            if (const Outcome outcome = Pause(6000); outcome != Outcome::Continue) return outcome;
-            Status(QStringLiteral("Não foi possivel conectar a ") + mm::MaskDigits(candidates[j]));
+            if (const Outcome outcome = Dial(&queue, tried); outcome != Outcome::Continue) return outcome;
+            Status(QStringLiteral("Não foi possivel conectar a ") + mm::MaskDigits(entry));
             if (host_.Connection() != ConnectionState::None) return Outcome::Connected;
             WaitMs(Scaled(500));
             if (const Outcome outcome = Check(); outcome != Outcome::Continue) return outcome;
-            if (j == candidates.size() - 1) {
+            if (pauseHintMs_ > 0 && sinceListQuery_.elapsed() >= Scaled(pauseHintMs_)) {
+                // A long pass keeps the entry alive and learns of newcomers and seats on the way.
+                const Outcome outcome = RefreshDuringPass(&queue, tried);
+                if (outcome != Outcome::Continue) return outcome;
+            }
+            if (queue.isEmpty()) {
                 Status(QStringLiteral("Aguarde um momento..."));
-                if (const Outcome outcome = Pause(20000); outcome != Outcome::Continue) return outcome;
-                countPause(true);
+                const int ms = pauseHintMs_ > 0 ? pauseHintMs_ : 20000;
+                if (const Outcome outcome = Pause(ms); outcome != Outcome::Continue) return outcome;
+                countPause(true, ms);
             }
         }
     }
 }
 
+// Gives the outgoing connection attempt its time: 6 s, less when it is refused. Paced by the
+// service, the search keeps asking meanwhile; a player who came since (the service lists those
+// that can be reached first) ends the attempt, so that it is tried at once.
+MatchmakingWindow::Outcome MatchmakingWindow::Dial(QStringList* queue, const QStringList& tried) {
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 length = Scaled(6000);
+    for (;;) {
+        QCoreApplication::processEvents();
+        if (const Outcome outcome = Check(); outcome != Outcome::Continue) return outcome;
+        if (host_.Dialer().CurrentState() == PeerLink::State::Closed || clock.elapsed() >= length)
+            return Outcome::Continue;
+        if (pauseHintMs_ > 0 && sinceListQuery_.elapsed() >= Scaled(pauseHintMs_)) {
+            const QString next = queue->value(0);
+            if (const Outcome outcome = RefreshDuringPass(queue, tried); outcome != Outcome::Continue) return outcome;
+            if (!queue->isEmpty() && queue->first() != next) {
+                host_.Dialer().Close();
+                return Outcome::Continue;
+            }
+        }
+        WaitMs(int(std::clamp<qint64>(length - clock.elapsed(), 1, 25)));
+    }
+}
+
+MatchmakingResult MatchmakingWindow::FetchList() {
+    sinceListQuery_.start();
+    return client_.FetchList(options_.nick, listAction_, AnnouncedAddress(), host_.Listener().ListeningPort());
+}
+
+// A list query in the middle of a pass over the candidates: a seat is taken at once, and players
+// not tried yet in this pass (newcomers first, as the service orders them) are tried next.
+MatchmakingWindow::Outcome MatchmakingWindow::RefreshDuringPass(QStringList* queue, const QStringList& tried) {
+    listAction_.clear();
+    const MatchmakingResult result = FetchList();
+    if (const Outcome outcome = Check(); outcome != Outcome::Continue) return outcome;
+    if (!result.ok() || mm::ClassifyListAnswer(result.body) != mm::ListAnswer::List) return Outcome::Continue;
+    pauseHintMs_ = mm::ParsePauseHint(result.body) * 1000;
+    if (const Outcome outcome = UseRelaySeat(result.body); outcome != Outcome::Continue) return outcome;
+    queue->clear();
+    for (const QString& entry : mm::ParseWaitingList(result.body, options_.nick).candidates)
+        if (!tried.contains(entry)) queue->append(entry);
+    return Outcome::Continue;
+}
+
 // When the service paired us with another player who cannot accept connections either, the
 // answer carries a seat on its relay: take it and wait there for the other player. A seat that is
-// lost (expired, refused) leaves the search to go on as before.
+// lost (expired, refused, or given up by the other player) leaves the search to go on.
 MatchmakingWindow::Outcome MatchmakingWindow::UseRelaySeat(const QString& answer) {
     const std::optional<mm::RelaySeat> seat = mm::ParseRelaySeat(answer);
     if (!seat || relayTokensTried_.contains(seat->token)) return Outcome::Continue;
@@ -423,6 +488,7 @@ MatchmakingWindow::Outcome MatchmakingWindow::UseRelaySeat(const QString& answer
     relayedAccepting_ = false;
     relay_->Take(*seat);
     bool presented = false;
+    bool partnerLeft = false;
     for (;;) {
         QCoreApplication::processEvents();
         if (const Outcome outcome = Check(); outcome != Outcome::Continue) return outcome;
@@ -431,11 +497,34 @@ MatchmakingWindow::Outcome MatchmakingWindow::UseRelaySeat(const QString& answer
             presented = true;
             Status(QStringLiteral("Conectado à ponte do servidor.\r\rAguardando o outro jogador..."));
         }
+        if (pauseHintMs_ > 0 && sinceListQuery_.elapsed() >= Scaled(pauseHintMs_)) {
+            // Waiting keeps the entry alive; an answer without this seat means the other player
+            // gave up the pairing.
+            listAction_.clear();
+            const MatchmakingResult result = FetchList();
+            if (const Outcome outcome = Check(); outcome != Outcome::Continue) return outcome;
+            if (!relay_->Pending()) break;
+            if (result.ok() && mm::ClassifyListAnswer(result.body) == mm::ListAnswer::List) {
+                const std::optional<mm::RelaySeat> now = mm::ParseRelaySeat(result.body);
+                if (!now || now->token != seat->token) {
+                    partnerLeft = true;
+                    relay_->Abandon();
+                    break;
+                }
+            }
+        }
         WaitMs(25);
     }
-    // Joined, but a connection of our own claimed the game first; or the seat was lost.
-    if (relay_->CurrentState() == RelaySeatLink::State::Lost)
-        Status(QStringLiteral("Não foi possível jogar pela ponte do servidor"));
+    if (const Outcome outcome = Check(); outcome != Outcome::Continue) return outcome;
+    // The seat was lost: say why, long enough to read, and go on searching.
+    if (partnerLeft || relay_->CurrentState() == RelaySeatLink::State::Lost) {
+        Status(partnerLeft ? QStringLiteral("O outro jogador desistiu antes de a partida começar.\r\r"
+                                            "Procurando outro adversário...")
+                           : QStringLiteral("Não foi possível jogar pela ponte do servidor: o outro jogador "
+                                            "não chegou ou a ponte recusou a vaga.\r\r"
+                                            "Procurando outro adversário..."));
+        return Pause(3000);
+    }
     WaitMs(Scaled(500));
     return Check();
 }

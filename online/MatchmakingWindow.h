@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QUrl>
 
@@ -79,6 +80,9 @@ private:
     Outcome Greet();
     Outcome ListCycle();
     Outcome UseRelaySeat(const QString& answer);
+    Outcome RefreshDuringPass(QStringList* queue, const QStringList& tried);
+    MatchmakingResult FetchList();
+    Outcome Dial(QStringList* queue, const QStringList& tried);
     Outcome Pause(int ms);
     Outcome Check() const;
     QString AnnouncedAddress() const;
@@ -102,6 +106,8 @@ private:
     RelaySeatLink* relay_ = nullptr;  // a seat on the service's relay, while one is taken
     QStringList relayTokensTried_;    // a seat is taken once; the service repeats it until it expires
     bool relayedAccepting_ = false;   // the relay joined us in the accepting role
+    int pauseHintMs_ = 0;             // the service's pace for list queries; 0: the long pauses
+    QElapsedTimer sinceListQuery_;    // since the last list query was sent
 
     QString listAction_;
     bool cancelRequested_ = false;

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -122,7 +123,10 @@ bool PlayByIpDialog::Run() {
     QMetaObject::Connection mapping;
     if (PortMapper* mapper = m_online.Mapper())
         mapping = connect(mapper, &PortMapper::StatusChanged, this,
-                          [this](PortMapper::State, const QString& line) { mappingLine->setText(line); });
+                          [this, mapper](PortMapper::State state, const QString& line) {
+                              mappingLine->setText(line);
+                              if (state == PortMapper::State::Mapped) ShowRouterAddress(mapper->ExternalAddress());
+                          });
     if (guest) addressEdit->setFocus();
     const int result = exec();
     disconnect(mapping);
@@ -164,6 +168,16 @@ void PlayByIpDialog::StartHosting(quint64 attempt) {
         mapper->Map(port);
         mappingLine->setText(mapper->StatusLine());
     }
+}
+
+// The public address as the router tells it, listed when the service could not tell one.
+void PlayByIpDialog::ShowRouterAddress(const QString& address) {
+    if (address.isEmpty() || QHostAddress(address).isNull()) return;
+    for (int i = 0; i < addressList->count(); ++i) {
+        const QString item = addressList->item(i)->text();
+        if (item.endsWith(kInternetAddressSuffix) || item == QLatin1String("Aguarde..")) return;
+    }
+    addressList->insertItem(0, address + kInternetAddressSuffix);
 }
 
 void PlayByIpDialog::Spin() {

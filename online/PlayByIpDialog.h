@@ -56,6 +56,7 @@ private:
     void StartHosting(quint64 attempt);
     void Finish(bool established);
     void Spin();
+    void ShowRouterAddress(const QString& address);
 
     OnlineSession& m_online;
     quint64 m_attempt = 0;  // grows with every showing; a late address answer of an old one is dropped

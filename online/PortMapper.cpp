@@ -4,8 +4,14 @@
 
 #include "PortMappingProtocols.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -98,8 +104,16 @@ void MapTask(const PortMapper::Options& options, quint16 port, std::vector<std::
         deadlines.push_back(start + discovery);
     }
     bool refused = false;
+    quint16 otherPort = 0;  // a port the router offered instead of the one asked for
     for (std::size_t i = 0; i < protocols.size(); ++i) {
         MapOutcome outcome = protocols[i]->Add(port, options.leaseSeconds, deadlines[i]);
+        if (outcome.kind == MapOutcome::Kind::Mapped && outcome.externalPort != 0 && outcome.externalPort != port) {
+            // The other player dials our port, not that one: give it back and ask the next way.
+            protocols[i]->Remove(Clock::now() + std::chrono::milliseconds(options.removeWaitMs));
+            otherPort = outcome.externalPort;
+            refused = true;
+            continue;
+        }
         if (outcome.kind == MapOutcome::Kind::Mapped) {
             holder = protocols[i].get();
             report(outcome);
@@ -109,12 +123,51 @@ void MapTask(const PortMapper::Options& options, quint16 port, std::vector<std::
     }
     MapOutcome none;
     none.kind = refused ? MapOutcome::Kind::Refused : MapOutcome::Kind::NoRouter;
+    none.externalPort = otherPort;
     report(none);
 }
 
 }  // namespace
 
-PortMapper::PortMapper(QObject* parent) : PortMapper(Options{}, parent) {}
+namespace {
+
+// The mappers alive on the program's thread: a stop signal removes what their routers hold.
+std::vector<PortMapper*>& LiveMappers() {
+    static std::vector<PortMapper*> mappers;
+    return mappers;
+}
+
+int g_stopSignalPipe[2] = {-1, -1};
+
+void OnStopSignal(int signal) {
+    const unsigned char byte = static_cast<unsigned char>(signal);
+    (void)!write(g_stopSignalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT write their number to a pipe; returns its reading end, or -1.
+int CatchStopSignals() {
+    if (pipe2(g_stopSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT}) sigaction(signal, &action, nullptr);
+    return g_stopSignalPipe[0];
+}
+
+int TakeStopSignal(int fd) {
+    unsigned char byte = 0;
+    return read(fd, &byte, 1) == 1 ? byte : 0;
+}
+
+// Ends the process the way the signal would have, now that the mappings are gone.
+void EndBySignal(int signal) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+}  // namespace
+
+PortMapper::PortMapper(QObject* parent) : PortMapper(Options{}, parent) { RemoveMappingsOnStopSignals(); }
 
 PortMapper::PortMapper(const Options& options, QObject* parent)
     : QObject(parent), options_(options), answerDeadline_(new QTimer(this)), renewTimer_(new QTimer(this)) {
@@ -122,9 +175,31 @@ PortMapper::PortMapper(const Options& options, QObject* parent)
     renewTimer_->setSingleShot(true);
     connect(answerDeadline_, &QTimer::timeout, this, &PortMapper::OnAnswerDeadline);
     connect(renewTimer_, &QTimer::timeout, this, &PortMapper::Renew);
+    LiveMappers().push_back(this);
+}
+
+void PortMapper::RemoveMappingsOnStopSignals() {
+    static bool installed = false;
+    if (installed || !QCoreApplication::instance()) return;
+    installed = true;
+    const int fd = CatchStopSignals();
+    if (fd < 0) return;
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [fd] {
+        const int signal = TakeStopSignal(fd);
+        if (signal == 0) return;
+        // As when the window closes: what the routers hold for us is removed, then the program ends.
+        for (PortMapper* mapper : LiveMappers()) mapper->StopWorker();
+        EndBySignal(signal);
+    });
 }
 
 PortMapper::~PortMapper() {
+    std::erase(LiveMappers(), this);
+    StopWorker();
+}
+
+void PortMapper::StopWorker() {
     if (!worker_) return;
     const auto removeWait = std::chrono::milliseconds(options_.removeWaitMs);
     std::unique_lock lock(worker_->mutex);
@@ -142,10 +217,12 @@ PortMapper::~PortMapper() {
     lock.unlock();
     if (finished) worker_->thread.join();
     else worker_->thread.detach();  // a router that does not answer: the thread ends on its own
+    worker_.reset();
 }
 
 void PortMapper::Map(quint16 port) {
     const quint64 attempt = ++attempt_;
+    renewing_ = false;
     port_ = port;
     externalAddress_.clear();
     externalPort_ = 0;
@@ -167,6 +244,7 @@ void PortMapper::Map(quint16 port) {
 
 void PortMapper::Unmap() {
     ++attempt_;
+    renewing_ = false;
     answerDeadline_->stop();
     renewTimer_->stop();
     port_ = 0;
@@ -183,16 +261,25 @@ void PortMapper::Unmap() {
 }
 
 void PortMapper::Renew() {
-    if (state_ != State::Mapped || !worker_) return;
+    // A renewal that failed is tried again while the mapping is wanted.
+    if ((state_ != State::Mapped && !(state_ == State::Failed && renewing_)) || !worker_) return;
     const quint64 attempt = attempt_;
     const quint16 port = port_;
-    const quint32 lease = options_.leaseSeconds;
-    const int answerMs = options_.answerMs;
-    worker_->Enqueue([attempt, port, lease, answerMs](Worker& w) {
+    const Options options = options_;
+    worker_->Enqueue([attempt, port, options](Worker& w) {
         MapOutcome outcome;
         if (w.holder) {
-            outcome = w.holder->Add(port, lease, Clock::now() + std::chrono::milliseconds(answerMs));
-            if (outcome.kind != MapOutcome::Kind::Mapped) w.holder = nullptr;
+            outcome = w.holder->Add(port, options.leaseSeconds,
+                                    Clock::now() + std::chrono::milliseconds(options.answerMs));
+        }
+        if (outcome.kind == MapOutcome::Kind::Mapped && outcome.externalPort != 0 && outcome.externalPort != port) {
+            outcome.kind = MapOutcome::Kind::Refused;
+        }
+        if (outcome.kind != MapOutcome::Kind::Mapped) {
+            // The router may have restarted elsewhere (another address or port for UPnP): look
+            // for it again. What it still holds of ours is removed first, where it can be.
+            w.RemoveHeld(Clock::now() + std::chrono::milliseconds(options.removeWaitMs));
+            MapTask(options, port, w.protocols, w.holder, [&outcome](const MapOutcome& o) { outcome = o; });
         }
         w.Report(attempt, true, outcome);
     });
@@ -203,6 +290,7 @@ void PortMapper::OnOutcome(quint64 attempt, bool renewal, const MapOutcome& outc
     answerDeadline_->stop();
     switch (outcome.kind) {
     case MapOutcome::Kind::Mapped:
+        renewing_ = false;
         externalAddress_ = outcome.externalAddress;
         externalPort_ = outcome.externalPort;
         if (outcome.leaseSeconds > 0) {
@@ -212,8 +300,18 @@ void PortMapper::OnOutcome(quint64 attempt, bool renewal, const MapOutcome& outc
         }
         SetState(State::Mapped);
         break;
-    case MapOutcome::Kind::NoRouter: SetState(renewal ? State::Failed : State::NotAvailable); break;
-    case MapOutcome::Kind::Refused: SetState(State::Failed); break;
+    case MapOutcome::Kind::NoRouter:
+    case MapOutcome::Kind::Refused:
+        externalPort_ = outcome.externalPort;  // a port offered instead of ours, or 0
+        if (renewal) {
+            // The port may be closed now: say so, and keep trying while the mapping is wanted.
+            renewing_ = true;
+            renewTimer_->start(kRenewRetryMs);
+            SetState(State::Failed);
+        } else {
+            SetState(outcome.kind == MapOutcome::Kind::Refused ? State::Failed : State::NotAvailable);
+        }
+        break;
     }
 }
 
@@ -230,15 +328,20 @@ void PortMapper::SetState(State state) {
 
 QString PortMapper::StatusLine(State state, quint16 port, quint16 externalPort) {
     const QString number = QString::number(port);
+    const QString nextStep =
+        tr("abra-a nas configurações do roteador (redirecionamento de portas) ou peça ao outro jogador para criar o jogo");
     switch (state) {
     case State::Idle: return {};
     case State::Mapping: return tr("Abrindo a porta %1 no roteador...").arg(number);
-    case State::Mapped:
-        if (externalPort != 0 && externalPort != port)
-            return tr("Porta %1 aberta no roteador como %2").arg(number).arg(externalPort);
-        return tr("Porta %1 aberta no roteador").arg(number);
+    case State::Mapped: return tr("Porta %1 aberta no roteador").arg(number);
     case State::NotAvailable: return tr("Roteador sem UPnP/NAT-PMP: talvez seja preciso abrir a porta %1").arg(number);
-    case State::Failed: return tr("Não foi possível abrir a porta %1 no roteador").arg(number);
+    case State::Failed:
+        if (externalPort != 0 && externalPort != port)
+            return tr("A porta %1 não está aberta: o roteador só ofereceu a porta %2; %3")
+                .arg(number)
+                .arg(externalPort)
+                .arg(nextStep);
+        return tr("Não foi possível abrir a porta %1 no roteador: %2").arg(number, nextStep);
     }
     return {};
 }

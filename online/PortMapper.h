@@ -39,7 +39,9 @@ public:
         QHostAddress natPmpGateway;   // NAT-PMP gateway (IPv4); null: the default gateway
         int discoveryMs = 2000;       // how long finding a router may take
         int answerMs = 3000;          // after this the attempt is reported NotAvailable
-        quint32 leaseSeconds = 3600;  // lease asked for; renewed halfway while wanted
+        // Lease asked for, renewed halfway while wanted: a mapping left behind by a program that
+        // was killed ends within minutes.
+        quint32 leaseSeconds = 600;
         int removeWaitMs = 1000;      // how long the destructor waits for the removal
     };
 
@@ -49,6 +51,11 @@ public:
     explicit PortMapper(const Options& options, QObject* parent = nullptr);
     // Removes a mapping that is still held, waiting at most Options::removeWaitMs.
     ~PortMapper() override;
+
+    // From now on SIGTERM and SIGINT remove what the routers hold for every mapper (waiting at
+    // most Options::removeWaitMs each) before the program ends as the signal asks. The program's
+    // own mapper (the constructor without options) does this; once per process.
+    static void RemoveMappingsOnStopSignals();
 
     // Asks the router to forward TCP port (same port outside); call when listening starts.
     // StatusChanged(Mapping) comes at once, the answer later; a previous mapping is removed first.
@@ -62,12 +69,13 @@ public:
     quint16 Port() const { return port_; }
     // The router's public address when Mapped (empty when the router did not say).
     QString ExternalAddress() const { return externalAddress_; }
-    // The port opened on the router when Mapped (usually Port()).
+    // The port opened on the router when Mapped (always Port()); when Failed, a port the router
+    // offered instead (0: none).
     quint16 ExternalPort() const { return externalPort_; }
     // One short Portuguese line for the window; empty when Idle.
     QString StatusLine() const { return StatusLine(state_, port_, externalPort_); }
 
-    // The line shown for a state and port (externalPort is shown when it differs from port).
+    // The line shown for a state and port (a Failed line names externalPort when it differs).
     static QString StatusLine(State state, quint16 port, quint16 externalPort = 0);
 
 signals:
@@ -81,6 +89,7 @@ private:
     void OnAnswerDeadline();
     void Renew();
     void SetState(State state);
+    void StopWorker();  // removes what is held and lets the worker end; the mapper idles after
 
     Options options_;
     std::shared_ptr<Worker> worker_;
@@ -91,6 +100,8 @@ private:
     quint16 port_ = 0;
     QString externalAddress_;
     quint16 externalPort_ = 0;
+    bool renewing_ = false;  // a renewal failed; it is tried again every kRenewRetryMs
+    static constexpr int kRenewRetryMs = 10000;
 };
 
 }  // namespace velmora

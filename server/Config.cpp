@@ -93,6 +93,7 @@ bool ApplySetting(Config* c, const std::string& name, const std::string& value, 
     }
     if (name == "log") return c->logPath = value, true;
     if (name == "expiry") return integer(1, 86400, &c->expirySeconds);
+    if (name == "pause") return integer(1, 60, &c->pauseSeconds);
     if (name == "list-max") return integer(1, 200, &c->listMax);
     if (name == "max-waiting") return integer(1, 100000000, &c->maxWaiting);
     if (name == "entries-per-address") return integer(1, 100000, &c->entriesPerAddress);
@@ -239,6 +240,7 @@ and answers the game's queries on http://LISTEN:PORT/html/listarusuarios.php.
 
 Answers:
   --expiry SECONDS           a waiting player who stops refreshing leaves the list (180)
+  --pause SECONDS            pause between list queries asked of games that send pausa=1 (2)
   --list-max N               players offered in one list answer (20)
   --max-waiting N            players on the list at most; a newcomer beyond is asked to try
                              again (100000)

@@ -27,6 +27,7 @@ struct Config {
     // Answers
     int expirySeconds = 180;
     int listMax = 20;
+    int pauseSeconds = 2;  // the pause between list queries asked of games that take the hint
     int maxWaiting = 100000;  // players on the list at most; more are asked to try again
     int entriesPerAddress = 4;  // players listed from one address (one per port) at most
     int suggestedPort = 2001;

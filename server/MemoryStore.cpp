@@ -82,14 +82,28 @@ public:
         return result;
     }
 
-    int RemoveOwn(const std::string& host, const std::string& nick) override {
+    int RemoveOwn(const std::string& host, const std::string& nick, std::vector<std::string>* tokens) override {
         std::lock_guard lock(mutex_);
-        return RemoveMatching(nick, [&](const Entry& e) { return e.host == host; });
+        return RemoveMatching(nick, [&](const Entry& e) { return e.host == host; }, tokens);
     }
 
-    int RemoveNick(const std::string& nick) override {
+    int RemoveNick(const std::string& nick, std::vector<std::string>* tokens) override {
         std::lock_guard lock(mutex_);
-        return RemoveMatching(nick, [](const Entry&) { return true; });
+        return RemoveMatching(nick, [](const Entry&) { return true; }, tokens);
+    }
+
+    bool ConfirmTicket(const std::string& key, const std::string& token, std::int64_t expiresMs) override {
+        std::lock_guard lock(mutex_);
+        auto it = entries_.find(key);
+        if (it == entries_.end() || token.empty() || it->second.entry.ticket.token != token) return false;
+        RelayTicket& mine = it->second.entry.ticket;
+        mine.expiresMs = expiresMs;
+        auto partner = entries_.find(mine.partner);
+        if (partner != entries_.end() && partner->second.entry.ticket.partner == key) {
+            partner->second.entry.ticket.expiresMs = expiresMs;
+        }
+        stale_ = true;
+        return true;
     }
 
     void SetReach(const std::string& key, std::uint64_t registration, Reach reach) override {
@@ -135,9 +149,21 @@ private:
             auto key = byTime_.begin()->second;
             byTime_.erase(byTime_.begin());
             auto it = entries_.find(key);
+            Unseat(it->second.entry, nullptr);
             UnindexNick(it->second.entry.nick, key);
             UncountHost(it->second.entry.host);
             entries_.erase(it);
+            stale_ = true;
+        }
+    }
+
+    // An entry that goes ends its pairing: its partner no longer holds a seat either.
+    void Unseat(const Entry& leaving, std::vector<std::string>* tokens) {
+        if (leaving.ticket.token.empty()) return;
+        if (tokens) tokens->push_back(leaving.ticket.token);
+        auto partner = entries_.find(leaving.ticket.partner);
+        if (partner != entries_.end() && partner->second.entry.ticket.partner == leaving.key) {
+            partner->second.entry.ticket = {};
             stale_ = true;
         }
     }
@@ -155,7 +181,7 @@ private:
     }
 
     template <class Pred>
-    int RemoveMatching(const std::string& nick, Pred pred) {
+    int RemoveMatching(const std::string& nick, Pred pred, std::vector<std::string>* tokens) {
         auto n = nicks_.find(nick);
         if (n == nicks_.end()) return 0;
         std::vector<std::string> doomed;
@@ -164,6 +190,7 @@ private:
         }
         for (const auto& key : doomed) {
             auto it = entries_.find(key);
+            Unseat(it->second.entry, tokens);
             byTime_.erase({it->second.score, key});
             UnindexNick(nick, key);
             UncountHost(it->second.entry.host);

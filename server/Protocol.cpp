@@ -123,6 +123,10 @@ std::variant<Request, std::string> ParseFields(Lookup& lookup) {
         if (*relay != "1" && *relay != "0") return error;
         r.relay = *relay == "1";
     }
+    if (auto pause = lookup("pausa")) {
+        if (*pause != "1" && *pause != "0") return error;
+        r.pauseHint = *pause == "1";
+    }
 
     if (greeting) {
         if (r.version.empty() || r.compat.empty()) return error;

@@ -46,6 +46,7 @@ struct Request {
     std::string localAddr;  // prt: the caller's own LAN address, when announced
     std::string opponent;   // wPlayer
     bool relay = false;     // relay=1: the caller understands probes and relay tickets
+    bool pauseHint = false;  // pausa=1: the caller paces its list queries by the answer's hint
 };
 
 // Looks up a decoded query value by key; nullopt when the key is absent.

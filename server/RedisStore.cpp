@@ -4,8 +4,9 @@
 //   waiting     sorted set: listed address -> time of its last refresh (ms); expiry is one
 //               ZREMRANGEBYSCORE below the cut-off
 //   e:<address> the entry: "nick\tcompat\tlocal\trelay\nregistration\treach\ttoken\trole\t
-//               relay host\trelay port\texpiry", with a generous TTL of its own so that nothing
-//               outlives the list for long
+//               relay host\trelay port\texpiry\tpartner", with a generous TTL of its own so that
+//               nothing outlives the list for long (entries written before the partner field
+//               existed end at the expiry and are read as having none)
 //   n:<nick>    set of addresses listed under a name (for "leave" and "pairing became a game")
 //   h:<host>    set of addresses listed from one host (its share of the list); members that
 //               left the list are dropped when the share is next counted
@@ -13,6 +14,7 @@
 // worker thread has its own synchronous connection with a time-out.
 #include <hiredis/hiredis.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
@@ -39,6 +41,33 @@ local function bump(p)
     redis.call('SET', p .. 'ver', t[1] .. string.format('%06d', tonumber(t[2])))
   end
 end
+-- An entry as its profile line (with the line feed) and its state fields: registration, reach,
+-- token, role, relay host, relay port, expiry, partner.
+local function split(value)
+  local nl = string.find(value, '\n', 1, true)
+  local f = {}
+  for x in string.gmatch(string.sub(value, nl + 1) .. '\t', '([^\t]*)\t') do f[#f + 1] = x end
+  if f[8] == nil then f[8] = '' end
+  return string.sub(value, 1, nl), f
+end
+local function join(head, f) return head .. table.concat(f, '\t', 1, 8) end
+-- The entry `key` (stored as `value`) goes: its partner no longer holds a seat. Returns the
+-- entry's token, or false when it held none.
+local function unseat(p, key, value)
+  if not value then return false end
+  local _, f = split(value)
+  if f[3] == '' then return false end
+  local pk = p .. 'e:' .. f[8]
+  local cur = f[8] ~= '' and redis.call('GET', pk)
+  if cur then
+    local head, g = split(cur)
+    if g[8] == key then
+      g[3], g[4], g[5], g[6], g[7], g[8] = '', '', '', '0', '0', ''
+      redis.call('SET', pk, join(head, g), 'KEEPTTL')
+    end
+  end
+  return f[3]
+end
 )lua";
 
 constexpr const char* kTouchScript = R"lua(
@@ -46,7 +75,10 @@ local p, key, now, cutoff = ARGV[1], ARGV[2], ARGV[3], ARGV[4]
 local z = p .. 'waiting'
 local changed = false
 local old = redis.call('ZRANGEBYSCORE', z, '-inf', '(' .. cutoff, 'LIMIT', 0, 500)
-for i = 1, #old do redis.call('DEL', p .. 'e:' .. old[i]) end
+for i = 1, #old do
+  unseat(p, old[i], redis.call('GET', p .. 'e:' .. old[i]))
+  redis.call('DEL', p .. 'e:' .. old[i])
+end
 if #old > 0 then
   redis.call('ZREMRANGEBYSCORE', z, '-inf', '(' .. cutoff)
   changed = true
@@ -118,21 +150,23 @@ constexpr const char* kRemoveScript = R"lua(
 local p, prefix, nick, ownOnly = ARGV[1], ARGV[2], ARGV[3], ARGV[4]
 local nk = p .. 'n:' .. nick
 local keys = redis.call('SMEMBERS', nk)
-local n = 0
+local out = {0}
 for i = 1, #keys do
   local k = keys[i]
   local cur = redis.call('GET', p .. 'e:' .. k)
   if not cur or string.match(cur, '^([^\t]*)') ~= nick then
     redis.call('SREM', nk, k)
   elseif ownOnly == '0' or string.sub(k, 1, #prefix) == prefix then
+    local token = unseat(p, k, cur)
+    if token then out[#out + 1] = token end
     redis.call('DEL', p .. 'e:' .. k)
     redis.call('ZREM', p .. 'waiting', k)
     redis.call('SREM', nk, k)
-    n = n + 1
+    out[1] = out[1] + 1
   end
 end
-if n > 0 then bump(p) end
-return n
+if out[1] > 0 then bump(p) end
+return out
 )lua";
 
 constexpr const char* kReachScript = R"lua(
@@ -160,7 +194,7 @@ local function load(key, reg)
   if not cur then return nil end
   local nl = string.find(cur, '\n', 1, true)
   local r, reach, tok, exp = string.match(string.sub(cur, nl + 1),
-      '^([^\t]*)\t([^\t]*)\t([^\t]*)\t[^\t]*\t[^\t]*\t[^\t]*\t([^\t]*)$')
+      '^([^\t]*)\t([^\t]*)\t([^\t]*)\t[^\t]*\t[^\t]*\t[^\t]*\t([^\t]*)')
   if r ~= reg then return nil end
   if tok ~= '' and tonumber(exp) > now then return nil end
   return string.sub(cur, 1, nl) .. r .. '\t' .. reach
@@ -176,8 +210,32 @@ bump(p)
 return 1
 )lua";
 
-enum Script { kTouch, kRemove, kReach, kClaim, kScriptCount };
-constexpr const char* kScripts[kScriptCount] = {kTouchScript, kRemoveScript, kReachScript, kClaimScript};
+// Both tickets of a pair get a new expiry, if `key` still holds the ticket `token`.
+constexpr const char* kConfirmScript = R"lua(
+local p, key, token, exp = ARGV[1], ARGV[2], ARGV[3], ARGV[4]
+local ek = p .. 'e:' .. key
+local cur = redis.call('GET', ek)
+if not cur or token == '' then return 0 end
+local head, f = split(cur)
+if f[3] ~= token then return 0 end
+f[7] = exp
+redis.call('SET', ek, join(head, f), 'KEEPTTL')
+local pk = p .. 'e:' .. f[8]
+local other = f[8] ~= '' and redis.call('GET', pk)
+if other then
+  local h, g = split(other)
+  if g[8] == key then
+    g[7] = exp
+    redis.call('SET', pk, join(h, g), 'KEEPTTL')
+  end
+end
+bump(p)
+return 1
+)lua";
+
+enum Script { kTouch, kRemove, kReach, kClaim, kConfirm, kScriptCount };
+constexpr const char* kScripts[kScriptCount] = {kTouchScript, kRemoveScript, kReachScript, kClaimScript,
+                                                kConfirmScript};
 
 struct ReplyDeleter {
     void operator()(redisReply* r) const { freeReplyObject(r); }
@@ -208,7 +266,8 @@ std::string Profile(const Entry& e) {
 }
 
 std::string TicketFields(const RelayTicket& t) {
-    return t.token + '\t' + t.role + '\t' + t.host + '\t' + std::to_string(t.port) + '\t' + std::to_string(t.expiresMs);
+    return t.token + '\t' + t.role + '\t' + t.host + '\t' + std::to_string(t.port) + '\t' + std::to_string(t.expiresMs) +
+           '\t' + t.partner;
 }
 
 std::string State(const Entry& e) {
@@ -232,9 +291,14 @@ bool ParseEntry(std::string_view key, std::string_view value, Entry& e) {
     auto nl = value.find('\n');
     if (nl == std::string_view::npos) return false;
     std::array<std::string_view, 4> profile;
-    std::array<std::string_view, 7> state;
-    if (!SplitExactly(value.substr(0, nl), '\t', profile) || !SplitExactly(value.substr(nl + 1), '\t', state)) {
-        return false;
+    std::array<std::string_view, 8> state;
+    if (!SplitExactly(value.substr(0, nl), '\t', profile)) return false;
+    if (!SplitExactly(value.substr(nl + 1), '\t', state)) {
+        // An entry written before the partner field existed.
+        std::array<std::string_view, 7> older;
+        if (!SplitExactly(value.substr(nl + 1), '\t', older)) return false;
+        std::copy(older.begin(), older.end(), state.begin());
+        state[7] = {};
     }
     int reach = 0;
     if (!ReadNumber(state[0], e.registration) || !ReadNumber(state[1], reach) || !ReadNumber(state[5], e.ticket.port) ||
@@ -251,6 +315,7 @@ bool ParseEntry(std::string_view key, std::string_view value, Entry& e) {
     e.ticket.token = state[2];
     e.ticket.role = state[3];
     e.ticket.host = state[4];
+    e.ticket.partner = state[7];
     return true;
 }
 
@@ -330,14 +395,18 @@ public:
         return result;
     }
 
-    int RemoveOwn(const std::string& host, const std::string& nick) override {
+    int RemoveOwn(const std::string& host, const std::string& nick, std::vector<std::string>* tokens) override {
         std::string prefix = EntryAddress(host, 0);
         prefix.resize(prefix.size() - 1);  // "host:" without the port
-        return static_cast<int>(Run(kRemove, {prefix, nick, "1"})->integer);
+        return Removed(Run(kRemove, {prefix, nick, "1"}), tokens);
     }
 
-    int RemoveNick(const std::string& nick) override {
-        return static_cast<int>(Run(kRemove, {"", nick, "0"})->integer);
+    int RemoveNick(const std::string& nick, std::vector<std::string>* tokens) override {
+        return Removed(Run(kRemove, {"", nick, "0"}), tokens);
+    }
+
+    bool ConfirmTicket(const std::string& key, const std::string& token, std::int64_t expiresMs) override {
+        return Run(kConfirm, {key, token, std::to_string(expiresMs)})->integer == 1;
     }
 
     void SetReach(const std::string& key, std::uint64_t registration, Reach reach) override {
@@ -361,6 +430,13 @@ public:
     }
 
 private:
+    // The remove script's answer: the count, then the tokens of the tickets that went.
+    static int Removed(const Reply& r, std::vector<std::string>* tokens) {
+        if (r->type != REDIS_REPLY_ARRAY || r->elements < 1) throw StoreUnavailable("bad reply");
+        for (std::size_t i = 1; tokens && i < r->elements; ++i) tokens->push_back(ReplyText(r->element[i]));
+        return static_cast<int>(r->element[0]->integer);
+    }
+
     struct Connection {
         redisContext* ctx = nullptr;
         std::chrono::steady_clock::time_point retryAfter{};

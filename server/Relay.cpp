@@ -114,7 +114,7 @@ bool Relay::Start(const std::string& listen, int port, std::string* error) {
     return true;
 }
 
-std::optional<Relay::Tokens> Relay::Mint(const std::string& hostA, const std::string& hostB) {
+std::optional<Relay::Tokens> Relay::Mint(const std::string& hostA, const std::string& hostB, std::int64_t holdMs) {
     std::lock_guard lock(mutex_);
     if (pairs_.size() >= static_cast<std::size_t>(limits_.maxPairs)) return std::nullopt;
     for (const auto& host : {hostA, hostB}) {
@@ -130,7 +130,7 @@ std::optional<Relay::Tokens> Relay::Mint(const std::string& hostA, const std::st
     pair.token[1] = tokens.connecting;
     pair.host[0] = hostA;
     pair.host[1] = hostB;
-    pair.deadline = NowMs() + limits_.waitSeconds * 1000LL;
+    pair.deadline = NowMs() + (holdMs > 0 ? holdMs : limits_.waitSeconds * 1000LL);
     tokens_[tokens.accepting] = {id, 0};
     tokens_[tokens.connecting] = {id, 1};
     ++pairsPerAddress_[hostA];
@@ -146,6 +146,25 @@ void Relay::Forget(const Tokens& tokens) {
     std::lock_guard lock(mutex_);
     auto it = tokens_.find(tokens.accepting);
     if (it != tokens_.end()) ClosePair(it->second.pair);
+}
+
+void Relay::Hold(const std::string& token, std::int64_t holdMs) {
+    std::lock_guard lock(mutex_);
+    auto it = tokens_.find(token);
+    if (it == tokens_.end()) return;
+    Pair& pair = pairs_.at(it->second.pair);
+    if (!pair.spliced) pair.deadline = NowMs() + holdMs;
+}
+
+void Relay::Drop(const std::string& token) {
+    std::lock_guard lock(mutex_);
+    // A token already presented is no longer looked up by tokens_; the pair still names it.
+    for (auto& [id, pair] : pairs_) {
+        if (pair.token[0] == token || pair.token[1] == token) {
+            if (!pair.spliced) ClosePair(id);
+            return;
+        }
+    }
 }
 
 Relay::Stats Relay::Snapshot() {

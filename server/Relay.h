@@ -37,10 +37,16 @@ public:
         std::string accepting;   // for the side that waits for the opening message
         std::string connecting;  // for the side that sends it
     };
-    // A new pair for two players at these addresses; nullopt when a limit says no.
-    std::optional<Tokens> Mint(const std::string& hostA, const std::string& hostB);
+    // A new pair for two players at these addresses, whose tokens stay valid for `holdMs`
+    // (0: the configured wait); nullopt when a limit says no.
+    std::optional<Tokens> Mint(const std::string& hostA, const std::string& hostB, std::int64_t holdMs = 0);
     // Drops a pair that was minted but could not be handed out.
     void Forget(const Tokens& tokens);
+    // The tokens of the pair holding `token`, not yet joined, stay valid `holdMs` from now.
+    void Hold(const std::string& token, std::int64_t holdMs);
+    // Ends the pair holding `token` unless it already carries a game: a side waiting for its
+    // partner is closed.
+    void Drop(const std::string& token);
 
     struct Stats {
         std::size_t pairs = 0;    // pending or running

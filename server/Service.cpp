@@ -647,12 +647,16 @@ Service::Answer Service::Respond(const QueryLookup& lookup, const std::string& c
         case Action::Refresh:
         case Action::Renew: return ListAction(r, client, relayHost);
         case Action::Leave: {
-            int n = store_->RemoveOwn(client, r.nick);
+            std::vector<std::string> seats;
+            int n = store_->RemoveOwn(client, r.nick, &seats);
+            DropSeats(seats);
             return {200, "OK", "removed=" + std::to_string(n)};
         }
         case Action::Connected: {
-            int n = store_->RemoveOwn(client, r.nick);
-            if (!r.opponent.empty()) n += store_->RemoveNick(r.opponent);
+            std::vector<std::string> seats;
+            int n = store_->RemoveOwn(client, r.nick, &seats);
+            if (!r.opponent.empty()) n += store_->RemoveNick(r.opponent, &seats);
+            DropSeats(seats);
             return {200, "OK", "removed=" + std::to_string(n)};
         }
         }
@@ -712,6 +716,7 @@ Service::Answer Service::ListAction(const Request& r, const std::string& client,
         }
     }
     std::string outcome = "list=" + std::to_string(others.size());
+    if (r.pauseHint) AppendListField(body, "@@Pausa:" + std::to_string(config_.pauseSeconds));
     if (!extra.empty()) {
         AppendListField(body, extra);
         outcome += " relay";
@@ -724,7 +729,16 @@ std::string Service::RelayField(const Entry& self, const std::vector<const Entry
     auto field = [](const RelayTicket& t) {
         return "@@Ponte:" + t.role + ":" + t.token + ":" + std::to_string(t.port) + ":" + t.host;
     };
-    if (self.ticket.LiveAt(now)) return field(self.ticket);
+    const std::int64_t waitMs = config_.relayWaitSeconds * 1000LL;
+    if (self.ticket.LiveAt(now)) {
+        // The second player of a pair learns its seat now: from here both have the usual wait
+        // to meet at the relay. Until then the pairing holds as long as both stay listed.
+        if (self.ticket.role == "Cliente" && self.ticket.expiresMs - now > waitMs &&
+            store_->ConfirmTicket(self.key, self.ticket.token, now + waitMs) && relay_) {
+            relay_->Hold(self.ticket.token, waitMs);
+        }
+        return field(self.ticket);
+    }
     if (self.reach != Reach::Unreachable) return "";
     for (const Entry* candidate : others) {
         const Entry& partner = *candidate;
@@ -732,11 +746,14 @@ std::string Service::RelayField(const Entry& self, const std::vector<const Entry
             partner.compat != self.compat) {
             continue;
         }
-        auto tokens = relay_->Mint(self.host, partner.host);
+        // The partner learns its seat at its next list query, which may come as late as the
+        // list's expiry; the seat lasts until then (or until one of the two leaves).
+        const std::int64_t holdMs = config_.ExpiryMs() + waitMs;
+        auto tokens = relay_->Mint(self.host, partner.host, holdMs);
         if (!tokens) return "";
-        const std::int64_t expires = now + config_.relayWaitSeconds * 1000LL;
-        RelayTicket mine{tokens->accepting, "Servidor", relayHost, relay_->Port(), expires};
-        RelayTicket theirs{tokens->connecting, "Cliente", relayHost, relay_->Port(), expires};
+        const std::int64_t expires = now + holdMs;
+        RelayTicket mine{tokens->accepting, "Servidor", relayHost, relay_->Port(), expires, partner.key};
+        RelayTicket theirs{tokens->connecting, "Cliente", relayHost, relay_->Port(), expires, self.key};
         if (store_->ClaimRelay(self, mine, partner, theirs, now, now - config_.ExpiryMs())) {
             log_->Write("- - relay pair " + self.key + " " + partner.key);
             return field(mine);
@@ -745,6 +762,11 @@ std::string Service::RelayField(const Entry& self, const std::vector<const Entry
         return "";
     }
     return "";
+}
+
+void Service::DropSeats(const std::vector<std::string>& tokens) {
+    if (!relay_) return;
+    for (const auto& token : tokens) relay_->Drop(token);
 }
 
 }  // namespace velmora::server

@@ -80,6 +80,8 @@ private:
     Answer ListAction(const Request& request, const std::string& client, const std::string& relayHost);
     // A relay seat for `self` (already held, or a new pair with another player nobody can
     // reach); empty when there is none.
+    // Ends the relay pairs of seats whose holder left (a pair already carrying a game stays).
+    void DropSeats(const std::vector<std::string>& tokens);
     std::string RelayField(const Entry& self, const std::vector<const Entry*>& others, const std::string& relayHost,
                            std::int64_t now);
     std::string ClientAddress(MHD_Connection* connection, const std::string& peer) const;

@@ -21,6 +21,7 @@ struct RelayTicket {
     std::string host;  // relay address the player connects to
     int port = 0;
     std::int64_t expiresMs = 0;
+    std::string partner;  // the listed address of the other player of the pair
 
     bool LiveAt(std::int64_t nowMs) const { return !token.empty() && expiresMs > nowMs; }
 };
@@ -69,11 +70,19 @@ public:
     virtual TouchResult Touch(const Entry& caller, bool renew, std::int64_t nowMs, std::int64_t ttlMs, std::size_t scan,
                               std::size_t maxEntries, std::size_t maxPerAddress) = 0;
 
-    // Removes the entries of `nick` listed from `host`. Returns how many went.
-    virtual int RemoveOwn(const std::string& host, const std::string& nick) = 0;
+    // Removes the entries of `nick` listed from `host`. Returns how many went. A removed entry
+    // that held a relay ticket ends its pairing: the partner's ticket goes too, and the removed
+    // ticket's token is added to `tokens` (when given) so that the relay can drop the pair.
+    // The same holds for an entry that expires.
+    virtual int RemoveOwn(const std::string& host, const std::string& nick,
+                          std::vector<std::string>* tokens = nullptr) = 0;
 
-    // Removes every entry of `nick`, from any address.
-    virtual int RemoveNick(const std::string& nick) = 0;
+    // Removes every entry of `nick`, from any address; tickets as for RemoveOwn.
+    virtual int RemoveNick(const std::string& nick, std::vector<std::string>* tokens = nullptr) = 0;
+
+    // The holder of `key` has been told its ticket `token`: both tickets of the pair now expire
+    // at `expiresMs`. False when `key` no longer holds that ticket.
+    virtual bool ConfirmTicket(const std::string& key, const std::string& token, std::int64_t expiresMs) = 0;
 
     // Records a probe's result, if `key` still holds that registration.
     virtual void SetReach(const std::string& key, std::uint64_t registration, Reach reach) = 0;

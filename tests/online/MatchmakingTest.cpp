@@ -29,9 +29,9 @@ TEST(MatchmakingQueries, EachQueryIsWrittenExactlyWithItsTimeOut) {
         {GreetingQuery("Ana Maria", "5.8.6"),
          "?NomeUsuario=Ana%20Maria&prog=Velmora&Acao=ValidarX&versao=5.8.6&compatibilidade=2", 8},
         {ListQuery("Ana", kActionRegister, "", "5.8.6", 2001),
-         "?NomeUsuario=Ana&prog=Velmora&Acao=Adicionar&versao=5.8.6&p=2001&compatibilidade=2&relay=1", 6},
+         "?NomeUsuario=Ana&prog=Velmora&Acao=Adicionar&versao=5.8.6&p=2001&compatibilidade=2&relay=1&pausa=1", 6},
         {ListQuery("Ana", kActionRefresh, "192.168.0.5", "5.8.6", 2100),
-         "?NomeUsuario=Ana&prog=Velmora&Acao=&prt=192.168.0.5&versao=5.8.6&p=2100&compatibilidade=2&relay=1", 6},
+         "?NomeUsuario=Ana&prog=Velmora&Acao=&prt=192.168.0.5&versao=5.8.6&p=2100&compatibilidade=2&relay=1&pausa=1", 6},
         {LeaveQuery("Ana", "5.8.6"), "?NomeUsuario=Ana&prog=Velmora&Acao=Deletar&versao=5.8.6", 3},
         {GameStartedQuery("Ana", "Bruno B"), "?NomeUsuario=Ana&prog=Velmora&Acao=Deletar_Conectado&wPlayer=Bruno%20B", 3},
         {GameStartedQuery("Ana", ""), "?NomeUsuario=Ana&prog=Velmora&Acao=Deletar_Conectado&wPlayer=", 3},
@@ -213,6 +213,29 @@ TEST(MatchmakingAnswers, ARelaySeatIsReadOnlyFromAWellFormedLastField) {
     EXPECT_EQ(ParseWaitingList(cases[3].answer, "Ana").candidates, (QStringList{"a:2100", "b"}));
 }
 
+TEST(MatchmakingAnswers, ThePauseHintIsReadBeforeASeatAndIsNoCandidate) {
+    const QString seat = "**@@Ponte:Cliente:3f0c9a2e6b1d4f7a8c5e0b2d9a6f1c3e:8081:h";
+    const struct {
+        QString answer;
+        int seconds;
+    } cases[] = {
+        {"me**!!me**!!a:2100**@@Pausa:2", 2},
+        {"me**!!me**@@Pausa:60" + seat, 60},
+        {"me**!!me**!!a:2100", 0},  // an older service: the game's own pauses
+        {"me**!!me**@@Pausa:0", 0},
+        {"me**!!me**@@Pausa:61", 0},
+        {"me**!!me**@@Pausa:-1", 0},
+        {"me**!!me**@@Pausa:", 0},
+        {"me**!!me**@@Pausa:1x", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(S(c.answer));
+        EXPECT_EQ(ParsePauseHint(c.answer), c.seconds);
+    }
+    EXPECT_EQ(ParseWaitingList(cases[0].answer, "Ana").candidates, QStringList{"a:2100"});
+    EXPECT_TRUE(ParseRelaySeat(cases[1].answer).has_value());
+}
+
 TEST(MatchmakingAnswers, OwnAddressAndErrorTexts) {
     EXPECT_EQ(ParseOwnAddress("I_P##203.0.113.7"), "203.0.113.7");
     EXPECT_EQ(ParseOwnAddress("I_P##2001:db8::7"), "2001:db8::7");
@@ -291,7 +314,7 @@ TEST_F(MatchmakingService, TheListQueriesCarryTheProgramsVersion) {
     EXPECT_TRUE(ParseGreeting(client.Greet("Ana").body, "Ana").missingData);
     EXPECT_EQ(service.Targets(),
               (QStringList{"/html/listarusuarios.php?NomeUsuario=Ana&prog=Velmora&Acao=Atualizar&versao=5.8.6&p=2001"
-                           "&compatibilidade=2&relay=1",
+                           "&compatibilidade=2&relay=1&pausa=1",
                            "/html/listarusuarios.php?NomeUsuario=Ana&prog=Velmora&Acao=Deletar&versao=5.8.6",
                            "/html/listarusuarios.php?NomeUsuario=Ana&prog=Velmora&Acao=ValidarX&versao=5.8.6"
                            "&compatibilidade=2"}));

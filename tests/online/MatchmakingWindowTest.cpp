@@ -93,7 +93,7 @@ protected:
         MatchmakingWindow::Options o;
         o.baseAddress = service.BaseAddress();
         o.nick = "Ana";
-        o.timeScale = 0.01;
+        o.timeScale = timeScale;
         auto w = std::make_unique<MatchmakingWindow>(host, o, nullptr);
         w->inform = [this](const QString& t) { informed << t; };
         w->confirm = [this](const QString& t) {
@@ -153,6 +153,7 @@ protected:
     int exitCode = -1;
     bool sayYes = false;
     bool failsafe = false;
+    double timeScale = 0.01;
 };
 
 // --- greeting ------------------------------------------------------------------------------------
@@ -351,6 +352,7 @@ struct StandInRelay {
             QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
                 if (!s->canReadLine()) return;
                 lines << s->readLine();
+                if (silent) return;  // the other player has not come yet
                 if (answer.isEmpty()) {
                     s->close();
                     return;
@@ -367,10 +369,63 @@ struct StandInRelay {
     }
     QTcpServer server;
     QByteArray answer;  // empty: the seat is refused, the connection closed
+    bool silent = false;  // answers nothing: the other player never comes
     QList<QByteArray> lines;
 };
 
+// Paced by the service's hint, the search asks again in the middle of a pass over players who do
+// not answer, takes a seat that came meanwhile, and keeps asking while it waits at the relay, which
+// it leaves when the seat is gone. Without the hint it finishes the pass first.
+TEST_F(MatchmakingWindowTest, APacedSearchLearnsOfASeatWithinAPassAndWhileWaitingAtTheRelay) {
+    // Three players whose ports refuse (on three loopback addresses, so they differ).
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QByteArray port = QByteArray::number(closed.serverPort());
+    closed.close();
+    const QByteArray token = "0123456789abcdef0123456789abcdef";
+    const QByteArray list = "me**!!me**!!127.0.0.1:" + port + "**!!127.0.0.2:" + port + "**!!127.0.0.3:" + port;
+    timeScale = 0.001;  // the hint's second passes while the first player is tried
+    for (const bool paced : {true, false}) {
+        SCOPED_TRACE(paced ? "paced" : "unpaced");
+        StandInRelay relay;
+        relay.answer = "OK\n";
+        host.relayedRole = NetRole::None;
+        host.connection = ConnectionState::None;
+        host.active = false;
+        statuses.clear();
+        const QByteArray pause = paced ? "**@@Pausa:1" : "";
+        service.Script("Ana**");
+        service.Script(list + pause);
+        service.Script(list + pause + relay.Field("Cliente", token));
+        auto w = MakeWindow();
+        EXPECT_TRUE(Run(*w));
+        EXPECT_EQ(host.relayedRole, NetRole::Client);
+        // "Conectar a: ???.?.?.?:" and the masked port of each player tried
+        int dialled = 0;
+        for (const QString& st : statuses) dialled += st.startsWith("Conectar a: ") ? 1 : 0;
+        EXPECT_EQ(dialled, paced ? 1 : 3);
+    }
+
+    // Waiting at the relay, the seat disappears from the answer: the other player gave up.
+    StandInRelay relay;
+    relay.silent = true;
+    host.connection = ConnectionState::None;
+    host.active = false;
+    statuses.clear();
+    service.Script("Ana**");
+    service.Script("me**!!me**@@Pausa:1" + relay.Field("Servidor", token.right(16) + token.left(16)));
+    for (int i = 0; i < 50; ++i) service.Script("me**!!me**@@Pausa:1");
+    const QString gaveUp = "O outro jogador desistiu antes de a partida começar.\n\nProcurando outro adversário...";
+    auto w = MakeWindow();
+    EXPECT_FALSE(Run(*w, [&](MatchmakingWindow& w) { ClickWhen(w, statuses.contains(gaveUp)); }));
+    EXPECT_EQ(relay.lines.size(), 1);
+    EXPECT_TRUE(statuses.contains(gaveUp));
+}
+
 TEST_F(MatchmakingWindowTest, ARelaySeatJoinsTheGameInItsRoleOrIsLeftWhenTheRelayRefusesIt) {
+    static const char* const kSeatLost =
+        "Não foi possível jogar pela ponte do servidor: o outro jogador não chegou ou a ponte recusou a vaga.\n\n"
+        "Procurando outro adversário...";
     const QByteArray token = "0123456789abcdef0123456789abcdef";
     struct Case {
         const char* role;
@@ -384,8 +439,8 @@ TEST_F(MatchmakingWindowTest, ARelaySeatJoinsTheGameInItsRoleOrIsLeftWhenTheRela
         {"Servidor", "OK\nNick:Bia|||5|||A", NetRole::Server, "Conectado.\n\nEstabelecendo parametros para iniciar o jogo",
          {"Nick:Bia|||5|||A"}},
         {"Cliente", "OK\n", NetRole::Client, "Conectado.\n\nRecebendo parametros para iniciar o jogo", {}},
-        {"Cliente", "", NetRole::None, "Não foi possível jogar pela ponte do servidor", {}},
-        {"Servidor", "NO\n", NetRole::None, "Não foi possível jogar pela ponte do servidor", {}},
+        {"Cliente", "", NetRole::None, kSeatLost, {}},
+        {"Servidor", "NO\n", NetRole::None, kSeatLost, {}},
     };
     // clang-format on
     for (const Case& c : cases) {

@@ -105,6 +105,10 @@ TEST(PortMapperUpnp, AnotherPortReplacesTheMappingAndDestructionRemovesIt) {
               "AddPortMapping 2001, DeletePortMapping 2001, AddPortMapping 2002, DeletePortMapping 2002");
 }
 
+const QString kNotOpened =
+    "Não foi possível abrir a porta 2001 no roteador: abra-a nas configurações do roteador (redirecionamento de "
+    "portas) ou peça ao outro jogador para criar o jogo";
+
 TEST(PortMapperUpnp, RouterAnswersToTheLeaseAndRefusals) {
     struct Case {
         const char* name;
@@ -117,18 +121,18 @@ TEST(PortMapperUpnp, RouterAnswersToTheLeaseAndRefusals) {
         {"permanent leases only: asks again without a lease",
          {false, 0, true},
          State::Mapped,
-         {"3600", "0"},
+         {"600", "0"},
          "Porta 2001 aberta no roteador"},
         {"port taken on the router",
          {false, 718, false},
          State::Failed,
-         {"3600"},
-         "Não foi possível abrir a porta 2001 no roteador"},
+         {"600"},
+         kNotOpened},
         {"not authorised",
          {false, 606, false},
          State::Failed,
-         {"3600"},
-         "Não foi possível abrir a porta 2001 no roteador"},
+         {"600"},
+         kNotOpened},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,8 +151,8 @@ TEST(PortMapperUpnp, RouterAnswersToTheLeaseAndRefusals) {
     }
 }
 
-TEST(PortMapperNatPmp, MapsWithTheGrantedPortAndRemovesOnUnmapAndDestruction) {
-    StandInNatPmp gateway(false, 40001);
+TEST(PortMapperNatPmp, MapsThePortAskedForAndRemovesOnUnmapAndDestruction) {
+    StandInNatPmp gateway(false, 0);
     if (gateway.Address().isNull()) GTEST_SKIP() << "no loopback address free for the NAT-PMP port";
     PortMapper::Options options;
     options.useUpnp = false;
@@ -159,20 +163,57 @@ TEST(PortMapperNatPmp, MapsWithTheGrantedPortAndRemovesOnUnmapAndDestruction) {
         ASSERT_TRUE(WaitFor([&] { return mapper.CurrentState() != State::Mapping; }));
         ASSERT_EQ(mapper.CurrentState(), State::Mapped);
         EXPECT_EQ(mapper.ExternalAddress().toStdString(), StandInNatPmp::kExternalAddress);
-        EXPECT_EQ(mapper.ExternalPort(), 40001);
-        EXPECT_EQ(mapper.StatusLine().toStdString(), "Porta 2001 aberta no roteador como 40001");
+        EXPECT_EQ(mapper.ExternalPort(), 2001);
+        EXPECT_EQ(mapper.StatusLine().toStdString(), "Porta 2001 aberta no roteador");
 
         mapper.Unmap();
         ASSERT_TRUE(WaitFor([&] { return gateway.Requests().size() >= 3; }));
         mapper.Map(2001);
         ASSERT_TRUE(WaitFor([&] { return mapper.CurrentState() == State::Mapped; }));
     }
-    // Public address, mapping for an hour, deletion (lifetime 0), and again at destruction.
+    // Public address, mapping for ten minutes, deletion (lifetime 0), and again at destruction.
     QStringList seen;
     for (const StandInNatPmp::Request& r : gateway.Requests())
         seen << QString("%1 %2 %3 %4").arg(r.opcode).arg(r.privatePort).arg(r.publicPort).arg(r.lifetime);
     EXPECT_EQ(seen.join(", ").toStdString(),
-              "0 0 0 0, 2 2001 2001 3600, 2 2001 0 0, 0 0 0 0, 2 2001 2001 3600, 2 2001 0 0");
+              "0 0 0 0, 2 2001 2001 600, 2 2001 0 0, 0 0 0 0, 2 2001 2001 600, 2 2001 0 0");
+}
+
+// A gateway that grants another port than ours has not opened ours (the other player dials ours):
+// the grant is given back, and the line says plainly that the port is not open and what to do.
+TEST(PortMapperNatPmp, AnotherPortGrantedIsGivenBackAndToldAsNotOpen) {
+    StandInNatPmp gateway(false, 40001);
+    if (gateway.Address().isNull()) GTEST_SKIP() << "no loopback address free for the NAT-PMP port";
+    PortMapper::Options options;
+    options.useUpnp = false;
+    options.natPmpGateway = gateway.Address();
+    PortMapper mapper(options);
+    mapper.Map(2001);
+    ASSERT_TRUE(WaitFor([&] { return mapper.CurrentState() != State::Mapping; }));
+    EXPECT_EQ(mapper.CurrentState(), State::Failed);
+    EXPECT_EQ(mapper.StatusLine().toStdString(),
+              "A porta 2001 não está aberta: o roteador só ofereceu a porta 40001; abra-a nas configurações do "
+              "roteador (redirecionamento de portas) ou peça ao outro jogador para criar o jogo");
+    ASSERT_TRUE(WaitFor([&] { return gateway.Requests().size() >= 3; }));
+    EXPECT_EQ(gateway.Requests().last().lifetime, 0u);  // the grant removed
+}
+
+// A router that goes away (a restart) fails the renewal: the line stops saying the port is open.
+TEST(PortMapperUpnp, ALostRenewalIsToldAndTheMapperKeepsTrying) {
+    auto igd = std::make_unique<StandInIgd>(StandInIgd::Behaviour{});
+    PortMapper::Options options = UpnpOnly(igd->DescriptionUrl());
+    options.leaseSeconds = 2;  // renewed after 1 s
+    options.answerMs = 500;
+    options.discoveryMs = 500;
+    PortMapper mapper(options);
+    mapper.Map(2001);
+    ASSERT_TRUE(WaitFor([&] { return mapper.CurrentState() == State::Mapped; }));
+    igd.reset();
+    ASSERT_TRUE(WaitFor([&] { return mapper.CurrentState() != State::Mapped; }));
+    EXPECT_EQ(mapper.CurrentState(), State::Failed);
+    EXPECT_EQ(mapper.StatusLine(), kNotOpened);
+    mapper.Unmap();
+    EXPECT_EQ(mapper.CurrentState(), State::Idle);
 }
 
 TEST(PortMapperSilentRouter, NothingAnsweringGivesNotAvailableWhileEventsKeepRunning) {

@@ -95,7 +95,7 @@ std::string RelayField(const std::string& answer) {
 
 template <class Backend>
 class ReachRelayTest : public ::testing::Test {
-protected:
+public:
     void Start(Config config) {
         std::string why;
         auto store = Backend::Make(test::UniquePrefix(), &why);
@@ -214,6 +214,10 @@ TYPED_TEST(ReachRelayTest, TwoUnreachablePlayersArePairedThroughTheRelay) {
     EXPECT_EQ(ExtractField(fieldA, ":", 4), std::to_string(config.relayPort));
     EXPECT_EQ(ExtractField(fieldA, ":", 5), "127.0.0.1");
     EXPECT_EQ(RelayField(this->Query("Ana", "", portA)), fieldA);  // the seat is kept
+    // A game that takes the pause hint finds it before the seat, which stays the last field.
+    const std::string paced = this->Query("Ana", "", portA, "&relay=1&pausa=1");
+    EXPECT_NE(paced.find("**@@Pausa:2**" + fieldA), std::string::npos) << paced;
+    EXPECT_EQ(this->Query("Ana", "", portA).find("@@Pausa"), std::string::npos);
     // Old games never get a seat, and do not see the pair any more.
     std::string old = this->Query("Caio", "Adicionar", 2003, "");
     EXPECT_EQ(RelayField(old), "");
@@ -243,6 +247,84 @@ TYPED_TEST(ReachRelayTest, TwoUnreachablePlayersArePairedThroughTheRelay) {
     // When one side leaves, the other is closed.
     ::shutdown(b.fd(), SHUT_RDWR);
     EXPECT_TRUE(a.ClosedByPeer(5000));
+}
+
+// Two unreachable players paired, the first told its seat at once; the second not yet asked.
+template <class Test>
+bool PairTwo(Test* t, int portA, int portB, std::string* fieldA) {
+    t->Query("Ana", "Adicionar", portA);
+    t->Query("Bia", "Adicionar", portB);
+    return Eventually([&] {
+        *fieldA = RelayField(t->Query("Ana", "", portA));
+        return !fieldA->empty();
+    });
+}
+
+Config RelayConfig() {
+    Config config = ProbingConfig();
+    config.relayPort = test::FreeLoopbackPort();
+    config.relayHost = "127.0.0.1";
+    return config;
+}
+
+// A pairing holds until the second player has been told its seat, however long its own search
+// keeps it from asking, and the seat is good at the relay then.
+TYPED_TEST(ReachRelayTest, ASeatWaitsUntilTheSecondPlayerWasTold) {
+    this->Start(RelayConfig());
+    if (this->IsSkipped()) return;
+    const int portA = test::FreeLoopbackPort(), portB = test::FreeLoopbackPort();
+    std::string fieldA;
+    ASSERT_TRUE(PairTwo(this, portA, portB, &fieldA));
+    // Well past the relay's wait, within the list's expiry.
+    this->now_ += 170'000;
+    EXPECT_EQ(RelayField(this->Query("Ana", "", portA)), fieldA);
+    const std::string fieldB = RelayField(this->Query("Bia", "", portB));
+    ASSERT_EQ(ExtractField(fieldB, ":", 2), "Cliente");
+    const int relay = this->service_->service().RelayPort();
+    Socket a(relay), b(relay);
+    ASSERT_TRUE(a.SendAll(ExtractField(fieldA, ":", 3) + "\n"));
+    ASSERT_TRUE(b.SendAll(ExtractField(fieldB, ":", 3) + "\n"));
+    EXPECT_EQ(a.Receive(3), "OK\n");
+    EXPECT_EQ(b.Receive(3), "OK\n");
+}
+
+// Whoever of a pair leaves (cancelling, or expiring from the list), the other loses its seat at
+// once: its next answer carries none, and a side already waiting at the relay is let go.
+TYPED_TEST(ReachRelayTest, APlayerWhoLeavesEndsThePairingForBoth) {
+    this->Start(RelayConfig());
+    if (this->IsSkipped()) return;
+    const int relay = this->service_->service().RelayPort();
+    struct Case {
+        const char* how;
+        bool servidorLeaves;
+    };
+    for (const Case c : {Case{"Deletar", false}, Case{"Deletar", true}, Case{"expiry", false}}) {
+        SCOPED_TRACE(std::string(c.how) + (c.servidorLeaves ? " by Servidor" : " by Cliente"));
+        const int portA = test::FreeLoopbackPort(), portB = test::FreeLoopbackPort();
+        std::string fieldA;
+        ASSERT_TRUE(PairTwo(this, portA, portB, &fieldA));
+        Socket waiting(relay);
+        if (!c.servidorLeaves) ASSERT_TRUE(waiting.SendAll(ExtractField(fieldA, ":", 3) + "\n"));
+        if (std::string(c.how) == "expiry") {
+            this->now_ += 100'000;
+            EXPECT_EQ(RelayField(this->Query("Ana", "", portA)), fieldA);
+            this->now_ += 81'000;  // Bia has not asked for 181 s
+            EXPECT_EQ(RelayField(this->Query("Ana", "", portA)), "");
+        } else {
+            const std::string leaver = c.servidorLeaves ? "Ana" : "Bia";
+            this->service_->Body("/html/listarusuarios.php?NomeUsuario=" + leaver +
+                                 "&prog=Velmora&Acao=Deletar&versao=5.8.6");
+            if (c.servidorLeaves) {
+                EXPECT_EQ(RelayField(this->Query("Bia", "", portB)), "");
+            } else {
+                EXPECT_TRUE(waiting.ClosedByPeer(5000));
+                EXPECT_EQ(RelayField(this->Query("Ana", "", portA)), "");
+            }
+        }
+        this->service_->Body("/html/listarusuarios.php?NomeUsuario=Ana&prog=Velmora&Acao=Deletar");
+        this->service_->Body("/html/listarusuarios.php?NomeUsuario=Bia&prog=Velmora&Acao=Deletar");
+        this->now_ += 1000;
+    }
 }
 
 // The relay on its own: both tokens or nothing, and its limits.
