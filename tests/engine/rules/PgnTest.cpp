@@ -104,44 +104,67 @@ INSTANTIATE_TEST_SUITE_P(
     Files, PgnMalformed,
     testing::Values(
         Malformed{"tag", "bad-tag.pgn", "Etiqueta mal formada na linha 2.", 0},
-        Malformed{"illegal move", "illegal-move.pgn", "Lance 12 ilegal: Nf7", 22},
         Malformed{"comment", "open-comment.pgn", "Comentário aberto na linha 4 e não fechado.", 3},
         Malformed{"variation", "open-variation.pgn", "Variante aberta na linha 4 e não fechada.", 3},
         Malformed{"fen", "bad-fen.pgn",
                   "Etiqueta FEN inválida: roque \"K\" impossível: o rei ou a torre não está na casa inicial.", 0}),
     CaseName<Malformed>);
 
+// A move that cannot be read or played ends the game there: the moves before it are kept and
+// the move is named with its number.
 struct MoveFault {
     const char* name;
     const char* text;
-    const char* error;
+    const char* refused;
+    std::size_t movesBefore;
 };
 
 class PgnMoveFaults : public testing::TestWithParam<MoveFault> {};
 
-TEST_P(PgnMoveFaults, NameTheMoveAndItsNumber) {
+TEST_P(PgnMoveFaults, KeepTheMovesBeforeAndNameTheRefusedOne) {
     const MoveFault& c = GetParam();
     PgnGame pgn;
     std::string error;
-    EXPECT_FALSE(ReadPgn(c.text, pgn, error));
-    EXPECT_EQ(error, c.error);
+    ASSERT_TRUE(ReadPgn(c.text, pgn, error)) << error;
+    EXPECT_EQ(pgn.Refused, c.refused);
+    EXPECT_EQ(pgn.Moves.size(), c.movesBefore);
+    EXPECT_EQ(pgn.Result, "*");
+    ChessGame g;
+    EXPECT_EQ(LoadPgnGame(g, pgn), int(c.movesBefore));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, PgnMoveFaults,
-    testing::Values(MoveFault{"black move", "1. e4 e5 2. Nf3 Ke6 *", "Lance 2... ilegal: Ke6"},
-                    MoveFault{"unreadable", "1. e4 Xq9 *", "Lance 1... ilegível: Xq9"},
-                    MoveFault{"ambiguous", "1. Nc3 a6 2. Nh3 a5 3. Nf4 a4 4. Nd5 *", "Lance 4 ambíguo: Nd5"},
+    testing::Values(MoveFault{"black move", "1. e4 e5 2. Nf3 Ke6 *", "Lance 2... ilegal: Ke6", 3},
+                    MoveFault{"unreadable", "1. e4 Xq9 *", "Lance 1... ilegível: Xq9", 1},
+                    MoveFault{"ambiguous", "1. Nc3 a6 2. Nh3 a5 3. Nf4 a4 4. Nd5 *", "Lance 4 ambíguo: Nd5", 6},
                     MoveFault{"numbered from the set-up position",
-                              "[FEN \"4k3/8/8/8/8/8/8/R3K3 w - - 0 30\"]\n\n30. O-O-O *", "Lance 30 ilegal: O-O-O"},
+                              "[FEN \"4k3/8/8/8/8/8/8/R3K3 w - - 0 30\"]\n\n30. O-O-O *", "Lance 30 ilegal: O-O-O", 0},
                     MoveFault{"after mate", "1. f3 e5 2. g4 Qh4# 3. a3 0-1",
-                              "Lance 3 ilegal: a3 (a partida já terminou em xeque-mate)"},
-                    // The model freezes a game once a position has occurred three times.
+                              "Lance 3 ilegal: a3 (a partida já terminou em xeque-mate)", 4},
+                    // The game ends once the full position has occurred three times.
                     MoveFault{"after threefold repetition", "1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 Nf6 4. Ng1 Ng8 5. e4 *",
-                              "Lance 5 recusado: a posição já ocorreu três vezes (e4)"},
-                    MoveFault{"stray closing bracket", "1. e4 ) e5 *", "')' sem abertura na linha 1."},
-                    MoveFault{"nothing", "  \n\n", "O arquivo não contém nenhuma partida."}),
+                              "Lance 5 recusado: a posição já ocorreu três vezes (e4)", 8}),
     CaseName<MoveFault>);
+
+TEST(PgnReader, AFileWithARefusedMoveLoadsTheMovesBefore) {
+    PgnGame pgn;
+    std::string error;
+    ASSERT_TRUE(ReadPgn(Fixture("illegal-move.pgn"), pgn, error)) << error;
+    EXPECT_EQ(pgn.Refused, "Lance 12 ilegal: Nf7");
+    EXPECT_EQ(pgn.Moves.size(), 22u);
+    EXPECT_EQ(pgn.Tag("Event"), "Partida com erro");
+}
+
+TEST(PgnReader, RefusesTextThatIsNoGame) {
+    for (const auto& [text, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"1. e4 ) e5 *", "')' sem abertura na linha 1."}, {"  \n\n", "O arquivo não contém nenhuma partida."}}) {
+        PgnGame pgn;
+        std::string error;
+        EXPECT_FALSE(ReadPgn(text, pgn, error));
+        EXPECT_EQ(error, expected);
+    }
+}
 
 TEST(PgnWriter, WritesUnknownTagsTheGamesResultAndItsSetUp) {
     ChessGame g;
