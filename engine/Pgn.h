@@ -21,6 +21,7 @@ struct PgnTags {
     std::string White;
     std::string Black;
     std::string Result;
+    bool operator==(const PgnTags&) const = default;
 };
 
 // The result the model's rules give the game at the end of its history: "1-0" or "0-1" after a

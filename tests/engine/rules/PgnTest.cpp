@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 using namespace velmora;
@@ -69,6 +71,65 @@ INSTANTIATE_TEST_SUITE_P(Files, PgnGames,
                              // file and rank, rooks told apart by rank.
                              GameFile{"setup", "endgame-setup.pgn", 16, "5k2/3R4/3N4/2N5/8/6N1/7K/8 w - - 5 48", "*"}),
                          CaseName<GameFile>);
+
+// The move numbers of a movetext, in order ("1." and "12..." alike).
+std::vector<int> MoveNumbers(const std::string& text) {
+    std::vector<int> numbers;
+    const std::string moves = text.substr(text.find("\n\n"));
+    static const std::regex number(R"((\d+)\.)");
+    for (auto it = std::sregex_iterator(moves.begin(), moves.end(), number); it != std::sregex_iterator(); ++it)
+        numbers.push_back(std::stoi((*it)[1]));
+    return numbers;
+}
+
+// Real tournament games: each reads whole, plays on the model and is written back with the same
+// moves, move numbers, result and tags.
+TEST(PgnRealGames, RoundTripKeepsMovesNumberingResultAndTags) {
+    std::string file = Fixture("troll-masters-2001/troll-masters-2001.pgn");
+    file.erase(std::remove(file.begin(), file.end(), '\r'), file.end());
+    std::vector<std::string> games;
+    for (std::size_t at = file.find("[Event"); at != std::string::npos;) {
+        const std::size_t next = file.find("\n[Event", at + 1);
+        games.push_back(file.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at));
+        at = next == std::string::npos ? next : next + 1;
+    }
+    ASSERT_EQ(games.size(), 9u);
+    for (const std::string& text : games) {
+        PgnGame pgn;
+        std::string error;
+        ASSERT_TRUE(ReadPgn(text, pgn, error)) << error;
+        SCOPED_TRACE(pgn.Tag("White") + " - " + pgn.Tag("Black"));
+        EXPECT_EQ(pgn.Refused, "");
+        EXPECT_NE(pgn.Result, "*");
+        ChessGame g;
+        ASSERT_EQ(LoadPgnGame(g, pgn), int(pgn.Moves.size()));
+
+        const std::string written = WritePgn(g, TagsOf(pgn), pgn.Start.FullMoveNumber);
+        PgnGame again;
+        ASSERT_TRUE(ReadPgn(written, again, error)) << error;
+        EXPECT_EQ(again.Moves, pgn.Moves);
+        EXPECT_EQ(again.Result, pgn.Result);
+        EXPECT_EQ(TagsOf(again), TagsOf(pgn));
+        EXPECT_EQ(MoveNumbers(written), MoveNumbers(text));
+    }
+}
+
+// A game set up mid-way keeps its move number, side to move and half-move clock.
+TEST(PgnWriter, AGameSetUpMidWayKeepsItsNumbering) {
+    FenPosition start;
+    std::string error;
+    ASSERT_TRUE(ReadFen("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 4 17", start, error)) << error;
+    ChessGame g;
+    SetUpFen(g, start);
+    EXPECT_EQ(WriteFen(CurrentFen(g, start.FullMoveNumber, start.HalfMoveClock)),
+              "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 4 17");
+    Play(g, {"e8g8", "a1a2"});
+    const std::string text = WritePgn(g, {}, start.FullMoveNumber, start.HalfMoveClock);
+    EXPECT_NE(text.find("[FEN \"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 4 17\"]"), std::string::npos) << text;
+    EXPECT_NE(text.find("17... O-O 18. Ra2 *"), std::string::npos) << text;
+    EXPECT_EQ(WriteFen(CurrentFen(g, start.FullMoveNumber, start.HalfMoveClock)),
+              "r4rk1/8/8/8/8/8/R7/4K2R b K - 6 18");
+}
 
 TEST(PgnReader, SkipsCommentsVariationsAndAnnotationsAndStopsAtTheFirstGame) {
     PgnGame clean, annotated;
