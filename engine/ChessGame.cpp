@@ -63,6 +63,96 @@ std::string SquareName(Square sq) {
     return {char('A' + FileOf(sq) - 1), char('0' + RankOf(sq))};
 }
 
+namespace {
+
+// Whether the king of one side stands attacked on a board; a missing black king counts as
+// attacked, a missing white one not.
+bool KingAttackedOn(const std::array<char, 66>& b, bool whiteKing) {
+    const char king = whiteKing ? 'K' : 'k';
+    Square ks = None;
+    for (int i = 1; i <= 64; ++i)
+        if (b[i] == king) {
+            ks = Square(i);
+            break;
+        }
+    if (ks == None) return !whiteKing;
+
+    const char pawn = whiteKing ? 'p' : 'P';
+    const char knight = whiteKing ? 'n' : 'N';
+    const char bishop = whiteKing ? 'b' : 'B';
+    const char rook = whiteKing ? 'r' : 'R';
+    const char queen = whiteKing ? 'q' : 'Q';
+    const char enemyKing = whiteKing ? 'k' : 'K';
+    const int f = FileOf(ks), r = RankOf(ks);
+
+    const int pawnRank = whiteKing ? r + 1 : r - 1;
+    for (int df : {-1, 1}) {
+        const Square s = SquareOf(f + df, pawnRank);
+        if (s != None && b[s] == pawn) return true;
+    }
+    static const int jumps[8][2] = {{2, 1}, {2, -1}, {-2, 1}, {-2, -1}, {1, 2}, {-1, 2}, {1, -2}, {-1, -2}};
+    for (const auto& j : jumps) {
+        const Square s = SquareOf(f + j[0], r + j[1]);
+        if (s != None && b[s] == knight) return true;
+    }
+    auto rayHits = [&](int df, int dr, char slider) {
+        for (int d = 1; d <= 7; ++d) {
+            const Square s = SquareOf(f + df * d, r + dr * d);
+            if (s == None) return false;
+            const char c = b[s];
+            if (c == Blank) continue;
+            return c == slider || c == queen || (c == enemyKing && d == 1);
+        }
+        return false;
+    };
+    static const int diagonals[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    for (const auto& d : diagonals)
+        if (rayHits(d[0], d[1], bishop)) return true;
+    static const int straights[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const auto& d : straights)
+        if (rayHits(d[0], d[1], rook)) return true;
+    return false;
+}
+
+// The square of the pawn a move takes en passant, or None when the move is no such capture.
+Square EnPassantVictim(const std::array<char, 66>& b, Square from, Square to, Square enPassant) {
+    if (to == None || to != enPassant || FileOf(from) == FileOf(to)) return None;
+    const char pawn = b[from];
+    Square taken = None;
+    if (pawn == 'P' && RankOf(to) == 6 && RankOf(from) == 5) taken = SquareOf(FileOf(to), 5);
+    if (pawn == 'p' && RankOf(to) == 3 && RankOf(from) == 4) taken = SquareOf(FileOf(to), 4);
+    if (taken == None || b[taken] != (pawn == 'P' ? 'p' : 'P')) return None;
+    return taken;
+}
+
+// The en-passant square as far as it tells positions apart: kept only when the side to move
+// can really take there (a pawn beside the one that passed, its king safe afterwards).
+Square TakeableEnPassant(const std::array<char, 66>& b, bool whiteToMove, Square enPassant) {
+    if (enPassant == None) return None;
+    const int fromRank = whiteToMove ? 5 : 4;
+    for (int df : {-1, 1}) {
+        const Square from = SquareOf(FileOf(enPassant) + df, fromRank);
+        if (from == None || b[from] != (whiteToMove ? 'P' : 'p')) continue;
+        const Square taken = EnPassantVictim(b, from, enPassant, enPassant);
+        if (taken == None) continue;
+        std::array<char, 66> after = b;
+        after[taken] = Blank;
+        after[enPassant] = after[from];
+        after[from] = Blank;
+        if (!KingAttackedOn(after, whiteToMove)) return enPassant;
+    }
+    return None;
+}
+
+std::array<char, 66> BoardOf(const std::string& position) {
+    std::array<char, 66> b{};
+    b.fill(Blank);
+    b[65] = '\0';
+    for (std::size_t i = 0; i < 64 && i < position.size(); ++i) b[i + 1] = position[i];
+    return b;
+}
+}  // namespace
+
 // --- construction and properties ------------------------------------------------------------
 
 ChessGame::ChessGame() {
@@ -145,6 +235,7 @@ void ChessGame::StartThinking() {
 
 void ChessGame::ResetGame() {
     StopThinking();
+    ++m_gameSerial;
     for (int i = 1; i <= 64; ++i) m_board[i] = InitialPosition[i - 1];
     m_board[65] = '\0';
     m_whiteToMove = true;
@@ -215,58 +306,19 @@ void ChessGame::RecordStartIfUnplayed() {
 
 // --- attack test ------------------------------------------------------------------------------
 
-// Relocates only the moving piece on a copy of the board (a castling rook, a pawn taken en
-// passant and a promotion are ignored) and asks whether that side's king is then attacked.
+// Relocates the moving piece on a copy of the board and asks whether that side's king is then
+// attacked. A castling rook and a promotion are ignored; a pawn taken en passant leaves the
+// board first, except under the peer rules, where it still shields its king.
 bool ChessGame::KingAttackedAfter(Square from, Square to, bool whiteKing) const {
     std::array<char, 66> b = m_board;
     const char moving = b[from];
+    if (!m_peerRules) {
+        const Square taken = EnPassantVictim(b, from, to, m_enPassant);
+        if (taken != None) b[taken] = Blank;
+    }
     b[from] = Blank;
     b[to] = moving;
-
-    const char king = whiteKing ? 'K' : 'k';
-    Square ks = None;
-    for (int i = 1; i <= 64; ++i)
-        if (b[i] == king) {
-            ks = Square(i);
-            break;
-        }
-    if (ks == None) return !whiteKing;  // a missing black king counts as attacked, a white one not
-
-    const char pawn = whiteKing ? 'p' : 'P';
-    const char knight = whiteKing ? 'n' : 'N';
-    const char bishop = whiteKing ? 'b' : 'B';
-    const char rook = whiteKing ? 'r' : 'R';
-    const char queen = whiteKing ? 'q' : 'Q';
-    const char enemyKing = whiteKing ? 'k' : 'K';
-    const int f = FileOf(ks), r = RankOf(ks);
-
-    const int pawnRank = whiteKing ? r + 1 : r - 1;
-    for (int df : {-1, 1}) {
-        const Square s = SquareOf(f + df, pawnRank);
-        if (s != None && b[s] == pawn) return true;
-    }
-    static const int jumps[8][2] = {{2, 1}, {2, -1}, {-2, 1}, {-2, -1}, {1, 2}, {-1, 2}, {1, -2}, {-1, -2}};
-    for (const auto& j : jumps) {
-        const Square s = SquareOf(f + j[0], r + j[1]);
-        if (s != None && b[s] == knight) return true;
-    }
-    auto rayHits = [&](int df, int dr, char slider) {
-        for (int d = 1; d <= 7; ++d) {
-            const Square s = SquareOf(f + df * d, r + dr * d);
-            if (s == None) return false;
-            const char c = b[s];
-            if (c == Blank) continue;
-            return c == slider || c == queen || (c == enemyKing && d == 1);
-        }
-        return false;
-    };
-    static const int diagonals[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-    for (const auto& d : diagonals)
-        if (rayHits(d[0], d[1], bishop)) return true;
-    static const int straights[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-    for (const auto& d : straights)
-        if (rayHits(d[0], d[1], rook)) return true;
-    return false;
+    return KingAttackedOn(b, whiteKing);
 }
 
 bool ChessGame::WhiteInCheckAfter(Square from, Square to) const {
@@ -381,14 +433,26 @@ bool ChessGame::HasChessMove() const {
 
 bool ChessGame::HasLegalMove() const { return !IsRepetition() && HasChessMove(); }
 
-// The current position against every earlier moment of this game, both sides to move alike.
+// Whether the current position was seen twice before in this game. The full position counts:
+// placement, side to move, castling rights and an en-passant capture that could be made. Under
+// the peer rules the placement alone counts, whoever was to move.
 bool ChessGame::IsRepetition() const {
     auto index = [](int moveNo, bool white) { return 2 * (moveNo - 1) + (white ? 0 : 1); };
     const int start = index(m_startMove, m_startWhite);
+    const int now = index(m_currentMove, m_whiteToMove);
     const std::string current = Position();
     int count = 0;
-    for (int k = index(m_currentMove, m_whiteToMove) - 1; k >= start; --k) {
-        if (HistorySlot(k / 2 + 1, k % 2 == 0).PositionText == current && ++count >= 2) return true;
+    if (m_peerRules) {
+        for (int k = now - 1; k >= start; --k)
+            if (HistorySlot(k / 2 + 1, k % 2 == 0).PositionText == current && ++count >= 2) return true;
+        return false;
+    }
+    const Square enPassant = TakeableEnPassant(m_board, m_whiteToMove, m_enPassant);
+    for (int k = now - 2; k >= start; k -= 2) {
+        const MoveInfo& slot = HistorySlot(k / 2 + 1, k % 2 == 0);
+        if (slot.PositionText != current || slot.Castling != m_castling) continue;
+        if (TakeableEnPassant(BoardOf(slot.PositionText), m_whiteToMove, slot.EnPassant) != enPassant) continue;
+        if (++count >= 2) return true;
     }
     return false;
 }

@@ -185,12 +185,21 @@ public:
     bool GameOver() const { return m_gameOver; }
     bool EngineHalted() const { return m_engineHalted; }
     void SetEngineHalted(bool value) { m_engineHalted = value; }
+    // The rules an online peer plays by: a position repeats when its placement alone was seen
+    // twice before, whoever was to move, and en passant is judged with the taken pawn still on
+    // the board. Both boards of an online game must agree, so an online game switches this on;
+    // every other game judges repetition by the full position and en passant after the capture.
+    bool PeerRules() const { return m_peerRules; }
+    void SetPeerRules(bool value) { m_peerRules = value; }
 
     // --- lifecycle ------------------------------------------------------------------------
     void StopThinking();   // halts the search and remembers that it was halted
     void StartThinking();  // hands over to the owner
     void ResetGame();
     void NewGame();  // ResetGame, then repaint
+    // A number that changes whenever a new game begins on the model (each reset): what was noted
+    // about a game (its tags, the numbering of a record it came from) belongs to one number.
+    unsigned GameSerial() const { return m_gameSerial; }
     void PromotePawn(Square sq);
 
     // --- rules ------------------------------------------------------------------------------
@@ -224,6 +233,8 @@ private:
     bool m_computerPlaysBlack = false;
     bool m_gameOver = false;
     bool m_engineHalted = false;
+    bool m_peerRules = false;
+    unsigned m_gameSerial = 0;
     int m_lastMove = 1;
     bool m_lastWhite = true;
     std::vector<std::array<MoveInfo, 2>> m_history;  // row m - 1 for move m; grows as needed

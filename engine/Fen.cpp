@@ -196,13 +196,14 @@ std::string WriteFen(const FenPosition& pos) {
     return fen;
 }
 
-FenPosition CurrentFen(const ChessGame& game, int firstMoveNumber) {
+FenPosition CurrentFen(const ChessGame& game, int firstMoveNumber, int firstHalfMoveClock) {
     FenPosition pos;
     pos.Placement = game.Position();
     pos.WhiteToMove = game.WhiteToMove();
     pos.Castling = game.CastlingAllowed();
     pos.EnPassant = game.EnPassant();
     pos.FullMoveNumber = game.CurrentMove() + (firstMoveNumber > 1 ? firstMoveNumber - 1 : 0);
+    pos.HalfMoveClock = firstHalfMoveClock > 0 ? firstHalfMoveClock : 0;
 
     const Moment now{game.CurrentMove(), game.WhiteToMove()};
     Moment m = FirstMoment(game);

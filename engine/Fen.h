@@ -39,8 +39,9 @@ std::string WriteFen(const FenPosition& pos);
 // The game's current moment. The model keeps no half-move clock: it is counted over the moves
 // of this game that led to the moment (so a game set up mid-way counts from its set-up).
 // The move number is the model's, shifted so that the game's move 1 carries firstMoveNumber
-// (for a game set up from a record that numbered its first move otherwise).
-FenPosition CurrentFen(const ChessGame& game, int firstMoveNumber = 1);
+// (for a game set up from a record that numbered its first move otherwise); the half-move clock
+// likewise starts from the record's firstHalfMoveClock.
+FenPosition CurrentFen(const ChessGame& game, int firstMoveNumber = 1, int firstHalfMoveClock = 0);
 
 // Starts a new game on the model at the position: its history then begins there. The model
 // keeps neither counter, so the game starts at its own move 1.

@@ -163,13 +163,15 @@ std::string GameResult(const ChessGame& game) {
     }
     if (white < 5 && black < 5) return "1/2-1/2";
 
-    int seen = 0;
-    for (Moment m = FirstMoment(game); m != end; m = Next(m))
-        if (game.HistorySlot(m.MoveNo, m.WhiteToMove).PositionText == last.PositionText) ++seen;
-    return seen >= 2 ? "1/2-1/2" : "*";
+    // A repetition by the game's own rules, judged on a silent copy standing at the end.
+    ChessGame atEnd = game;
+    atEnd.SetHooks(nullptr);
+    static_cast<ChessEvents&>(atEnd) = ChessEvents{};
+    atEnd.GotoMove(end.MoveNo, end.WhiteToMove);
+    return atEnd.IsRepetition() ? "1/2-1/2" : "*";
 }
 
-std::string WritePgn(const ChessGame& game, const PgnTags& tags, int firstMoveNumber) {
+std::string WritePgn(const ChessGame& game, const PgnTags& tags, int firstMoveNumber, int firstHalfMoveClock) {
     const int shift = firstMoveNumber > 1 ? firstMoveNumber - 1 : 0;
     auto orUnknown = [](const std::string& v, const char* unknown) { return v.empty() ? std::string(unknown) : v; };
     const std::string result = tags.Result.empty() ? GameResult(game) : tags.Result;
@@ -193,6 +195,7 @@ std::string WritePgn(const ChessGame& game, const PgnTags& tags, int firstMoveNu
     start.Castling = record.FirstState.Castling;
     start.EnPassant = record.FirstState.EnPassant;
     start.FullMoveNumber = record.First.MoveNo + shift;
+    start.HalfMoveClock = firstHalfMoveClock > 0 ? firstHalfMoveClock : 0;
     if (!(start == InitialFen())) {
         tag("SetUp", "1");
         tag("FEN", WriteFen(start));
@@ -338,7 +341,12 @@ bool ReadPgn(const std::string& text, PgnGame& game, std::string& error) {
         if (token == "e.p." || token.find_first_not_of("!?") == std::string::npos ||
             token.find_first_not_of('.') == std::string::npos)
             continue;
-        if (!playSan(token)) return false;
+        if (!playSan(token)) {
+            game.Refused = error;
+            game.Result = "*";
+            error.clear();
+            return true;
+        }
     }
 
     if (!anything) {

@@ -21,6 +21,7 @@ struct PgnTags {
     std::string White;
     std::string Black;
     std::string Result;
+    bool operator==(const PgnTags&) const = default;
 };
 
 // The result the model's rules give the game at the end of its history: "1-0" or "0-1" after a
@@ -33,8 +34,9 @@ std::string GameResult(const ChessGame& game);
 // usual initial position, then the moves in SAN with move numbers and the result, in lines of
 // less than 80 characters. The model numbers the moves of every game from 1; a game set up from
 // a record that numbered its first move otherwise (PgnGame::Start.FullMoveNumber) passes that
-// number as firstMoveNumber, and the moves and the FEN tag carry it again.
-std::string WritePgn(const ChessGame& game, const PgnTags& tags, int firstMoveNumber = 1);
+// number as firstMoveNumber, and the moves and the FEN tag carry it again (and the record's
+// half-move clock, firstHalfMoveClock).
+std::string WritePgn(const ChessGame& game, const PgnTags& tags, int firstMoveNumber = 1, int firstHalfMoveClock = 0);
 
 // A game read from PGN text.
 struct PgnGame {
@@ -43,6 +45,9 @@ struct PgnGame {
     std::vector<PlayedMove> Moves;                          // the main line
     std::vector<std::string> San;                           // each move as the file wrote it
     std::string Result;  // the result token that ended the moves, else the Result tag, else "*"
+    // Why the moves stop before the end of the file's main line ("Lance 12 ilegal: Nf7"); empty
+    // when every move was read. Moves holds the moves before the refused one, Result is "*".
+    std::string Refused;
 
     // A tag's value, empty when the file has no such tag.
     std::string Tag(const std::string& name) const;
@@ -51,10 +56,11 @@ struct PgnGame {
 // Reads the main line of the first game in the text: tags, moves in SAN, and skips move
 // numbers, comments ("{...}" and ";" to the end of the line), variations ("(...)", nested),
 // numeric annotations ("$1"), "%" escape lines and the result token. Each move is checked on
-// the model's rules from the game's start. On refusal returns false with a Portuguese reason
-// in error naming the line (malformed tag, comment or variation left open) or the move
-// ("Lance 12 ilegal: Nf7", "Lance 12... ilegal: Nf7" for black); game then holds the tags and
-// the moves before the fault.
+// the model's rules from the game's start; a move that cannot be read or played ends the game
+// there: the moves before it are kept and game.Refused names it ("Lance 12 ilegal: Nf7",
+// "Lance 12... ilegal: Nf7" for black). A file that cannot be read as PGN (malformed tag,
+// comment or variation left open, bad FEN tag) is refused: false, with a Portuguese reason in
+// error naming the line; game then holds the tags and the moves before the fault.
 bool ReadPgn(const std::string& text, PgnGame& game, std::string& error);
 
 // Starts a new game on the model at the game's start position and plays its moves, with the

@@ -202,7 +202,10 @@ void OnlineSession::Dispatch(const peer::Message& message) {
         if (inGame) ReceiveDrawAnswer(false);
         break;
     case Kind::DrawClosedAccepted:
-        if (inGame) m_session.RestartOnlineGame("Jogo Iniciado", true);
+        if (inGame) {
+            m_session.KeepFinishedOnlineGame(std::nullopt);
+            m_session.RestartOnlineGame("Jogo Iniciado", true);
+        }
         break;
     case Kind::DrawClosedDeclined:
         if (inGame) m_session.SetLocalTurn(m_state.boardEnabledBeforeDraw);
@@ -269,12 +272,14 @@ void OnlineSession::ReceiveResign() {
     if (!Established()) return;
     ++s.LocalWins;
     Send(peer::kResignAck);
+    m_session.KeepFinishedOnlineGame(true);
     m_session.UpdateScoreboard();
     m_session.RestartOnlineGame("Jogo iniciado");
 }
 
 void OnlineSession::ReceiveResignAck() {
     ++m_session.State().OpponentWins;
+    m_session.KeepFinishedOnlineGame(false);
     m_session.UpdateScoreboard();
     m_session.RestartOnlineGame("Jogo Iniciado", true);
 }
@@ -293,6 +298,7 @@ void OnlineSession::ReceiveDrawAnswer(bool accepted) {
     if (!Established()) return;
     if (accepted) {
         Send(peer::kDrawClosedYes);
+        m_session.KeepFinishedOnlineGame(std::nullopt);
         m_session.RestartOnlineGame("Jogo Iniciado");
     } else {
         Send(peer::kDrawClosedNo);

@@ -10,6 +10,7 @@
 #include "MessageBox.h"
 #include "NewGameDialog.h"
 #include "OnlinePlay.h"
+#include "PlayerCommands.h"
 #include "Random.h"
 #include "San.h"
 #include "Scoreboard.h"
@@ -100,7 +101,12 @@ void GameSession::UpdateScoreboard() { m_window.scoreboard->Update(Board(), m_st
 void GameSession::ApplyLayout() {
     m_window.ApplyLayout(m_state.OnlineActive);
     m_state.OnlineRequested = m_state.OnlineActive;
+    UseRulesOfMode();
 }
+
+// An online game plays by the peer's rules, so that both boards accept the same moves and see
+// the same repetitions; every other game by the full rules.
+void GameSession::UseRulesOfMode() { Board().Game().SetPeerRules(m_state.OnlineActive); }
 
 void GameSession::SetLocalTurn(bool localTurn) {
     m_window.boardFrame->setEnabled(localTurn);
@@ -183,7 +189,9 @@ void GameSession::OnMate() {
         const bool localWon = whiteMated == b.ComputerPlaysWhite();
         if (localWon) ++s.LocalWins;
         else ++s.OpponentWins;
-        ShowMessage((localWon ? s.LocalNick : s.OpponentNick) + " Ganhou");
+        KeepFinishedGame(whiteMated ? "0-1" : "1-0");
+        ShowFinalPosition();
+        ShowMessage((localWon ? s.LocalNick : s.OpponentNick) + " Ganhou" + KeepHint());
         QCoreApplication::processEvents();
         RestartGame();
         QCoreApplication::processEvents();
@@ -195,13 +203,18 @@ void GameSession::OnDraw() {
     // The sound comes before the texts here, unlike a mate.
     m_window.scoreboard->StopTurnMarker();
     PlaySound("Empate.wav");
+    const QString reason = DrawReason();
     m_window.statusLabel->setText("Jogo empatado!");
     m_window.moveList->addItem("");
     m_window.moveList->addItem("Jogo empatado");
+    m_window.moveList->addItem(reason);
     const QString elapsed = ElapsedLine();
     if (!elapsed.isEmpty()) m_window.moveList->addItem(elapsed);
 
     if (!m_state.OnlineActive) {
+        KeepFinishedGame("1/2-1/2");
+        ShowFinalPosition();
+        ShowMessage("Jogo empatado: " + reason + "." + KeepHint());
         RestartGame();
         return;
     }
@@ -212,6 +225,39 @@ void GameSession::OnDraw() {
     QCoreApplication::processEvents();
     // The colours have changed sides: the emblems must follow, as after a mate.
     UpdateScoreboard();
+}
+
+// Why the game on the board is drawn, as the player reads it.
+QString GameSession::DrawReason() {
+    const ChessGame& game = Board().Game();
+    if (game.IsRepetition()) return "a mesma posição ocorreu três vezes";
+    if (!game.HasLegalMove()) return "afogamento, o rei não está em xeque e não há lance possível";
+    return "nenhum dos lados tem material para dar xeque-mate";
+}
+
+// Under the result box the board shows how the game ended: the last move marked, no piece
+// picked up and no move hints left over.
+void GameSession::ShowFinalPosition() {
+    Board().ClearSelection();
+    Board().RefreshMarks();
+}
+
+void GameSession::KeepFinishedGame(const std::string& result) {
+    if (m_window.playerCommands) m_window.playerCommands->KeepFinishedGame(result);
+}
+
+void GameSession::KeepFinishedOnlineGame(std::optional<bool> localWon) {
+    if (!localWon) {
+        KeepFinishedGame("1/2-1/2");
+        return;
+    }
+    const bool localWhite = !Board().WhiteOnTop();
+    KeepFinishedGame(*localWon == localWhite ? "1-0" : "0-1");
+}
+
+QString GameSession::KeepHint() const {
+    return "\r\rPara guardar esta partida, use Ctrl+E (exportar PGN) ou \"Salvar\" antes do seu primeiro lance "
+           "na próxima.";
 }
 
 // After an online result: swap the colours (white, at the bottom, moves first) and start the next game.
@@ -270,6 +316,7 @@ void GameSession::StepBack() {
     if (m_state.OnlineActive) return;
     Board().StepBack();
     RebuildMoveList(false);
+    ShowStepPosition();
 }
 
 void GameSession::StepForward() {
@@ -277,6 +324,19 @@ void GameSession::StepForward() {
     if (m_state.OnlineActive) return;
     Board().StepForward();
     RebuildMoveList(false);
+    ShowStepPosition();
+}
+
+// While the board shows an earlier position, the status line says so; back at the end it says
+// that the board shows the game as it stands.
+void GameSession::ShowStepPosition() {
+    const ChessGame& game = Board().Game();
+    const int shown = 2 * game.CurrentMove() + (game.WhiteToMove() ? 0 : 1);
+    const int last = 2 * game.LastMove() + (game.LastWhite() ? 0 : 1);
+    const int behind = last - shown;
+    if (behind <= 0) m_window.statusLabel->setText("Posição atual");
+    else if (behind == 1) m_window.statusLabel->setText("Revendo: 1 lance atrás");
+    else m_window.statusLabel->setText(QString("Revendo: %1 lances atrás").arg(behind));
 }
 
 void GameSession::ToggleEngineAssist() {
@@ -294,6 +354,10 @@ void GameSession::ToggleEngineAssist() {
 // ---- saved games ------------------------------------------------------------------------------------
 
 GameState GameSession::CurrentGame() const {
+    // Right after a game ended, "Salvar" keeps that game until the next one really begins.
+    if (m_window.playerCommands)
+        if (const PlayerCommands::FinishedGame* finished = m_window.playerCommands->KeptFinishedGame())
+            return finished->state;
     const BoardWidget& b = *m_window.board;
     GameState s;
     s.computerPlaysWhite = b.ComputerPlaysWhite();

@@ -10,6 +10,8 @@
 #include <QTime>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace velmora {
 
@@ -108,6 +110,11 @@ public:
     QString ElapsedLine() const;            // "Tempo: ... hs", or empty when the start time is unreadable
     void RebuildMoveList(bool selectLast);
     BoardWidget& Board();
+    // A game that just ended stays available to the export and to "Salvar" (result in PGN:
+    // "1-0", "0-1", "1/2-1/2"); online play calls it after a resignation or an agreed draw.
+    void KeepFinishedGame(const std::string& result);
+    // An online game ended by resignation (whether the local player won) or by an agreed draw (nothing).
+    void KeepFinishedOnlineGame(std::optional<bool> localWon);
 
     // --- saved games ---------------------------------------------------------------------------
     GameState CurrentGame() const override;
@@ -117,6 +124,11 @@ public:
 private:
     void StartNextOnlineGame();
     void ShowResult(const QString& status, const QString& listLine);
+    void UseRulesOfMode();
+    QString DrawReason();
+    void ShowStepPosition();
+    void ShowFinalPosition();
+    QString KeepHint() const;
     void StartComputerGame(const NewGameChoice& choice, const std::function<void()>& dismissDialog);
     void StartTwoPlayerGame(const NewGameChoice& choice);
     void PrepareOnlineGame(const NewGameChoice& choice);

@@ -10,6 +10,8 @@
 #include "Pgn.h"
 #include "PlayerAids.h"
 #include "PromotionChooser.h"
+#include "SettingKeys.h"
+#include "Settings.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -248,10 +250,13 @@ bool PlayerCommands::TakeBack() {
     game.Start.Castling = record.FirstState.Castling;
     game.Start.EnPassant = record.FirstState.EnPassant;
     game.Moves.assign(record.Moves.begin(), record.Moves.begin() + (shown - undo));
+    const bool kept = DetailsOfCurrentGame() != nullptr;
     const bool animate = b.AnimateMoves();
     b.SetAnimateMoves(false);
     LoadPgnGame(b.Game(), game);
     b.SetAnimateMoves(animate);
+    // The same game goes on: what its record said still holds.
+    if (kept) m_details.serial = b.Game().GameSerial();
     b.RefreshMarks();
     session.PlaySound("Click.wav");
     RefreshMoveList();
@@ -276,8 +281,60 @@ QString PlayerCommands::BlackName() const {
     return (LocalPlaysWhite() ? st.OpponentNick : st.LocalNick).trimmed();
 }
 
+const PlayerCommands::RecordDetails* PlayerCommands::DetailsOfCurrentGame() const {
+    return m_details.serial == m_window.board->Game().GameSerial() ? &m_details : nullptr;
+}
+
+PgnTags PlayerCommands::CurrentTags(const std::string& result) const {
+    PgnTags tags;
+    const RecordDetails* details = DetailsOfCurrentGame();
+    if (details && details->tags) {
+        tags = *details->tags;
+    } else {
+        const BoardWidget& b = *m_window.board;
+        const bool online = m_window.Session().State().OnlineActive;
+        tags.Event = online                                             ? "Partida on-line"
+                     : b.ComputerPlaysWhite() != b.ComputerPlaysBlack() ? "Partida contra o computador"
+                                                                        : "Partida entre dois jogadores";
+        tags.Site = "Velmora";
+        tags.Date = QDate::currentDate().toString("yyyy.MM.dd").toStdString();
+        tags.Round = "-";
+    }
+    if (tags.White.empty() || tags.White == "?") tags.White = WhiteName().toStdString();
+    if (tags.Black.empty() || tags.Black == "?") tags.Black = BlackName().toStdString();
+    tags.Result = result;
+    return tags;
+}
+
+void PlayerCommands::KeepFinishedGame(const std::string& result) {
+    m_finished.reset();
+    const ChessGame& game = m_window.board->Game();
+    const RecordDetails* details = DetailsOfCurrentGame();
+    FinishedGame finished;
+    finished.serial = game.GameSerial();
+    finished.pgn = WritePgn(game, CurrentTags(result), details ? details->firstMoveNumber : 1,
+                            details ? details->firstHalfMoveClock : 0);
+    finished.state = m_window.Session().CurrentGame();
+    finished.white = WhiteName();
+    finished.black = BlackName();
+    m_finished = std::move(finished);
+}
+
+const PlayerCommands::FinishedGame* PlayerCommands::KeptFinishedGame() {
+    if (!m_finished) return nullptr;
+    const BoardWidget& b = *m_window.board;
+    if (b.Game().GameSerial() == m_finished->serial) return &*m_finished;
+    // The next game: the computer's opening move does not count as the player's first.
+    const std::size_t played = RecordOf(b.Game()).Moves.size();
+    const bool computerOpens = b.ComputerPlaysWhite() && !b.ComputerPlaysBlack();
+    if (played > (computerOpens ? 1u : 0u)) m_finished.reset();
+    return m_finished ? &*m_finished : nullptr;
+}
+
 void PlayerCommands::ExportPgn() {
-    QString white = FileNamePart(WhiteName()), black = FileNamePart(BlackName());
+    const FinishedGame* finished = KeptFinishedGame();
+    QString white = FileNamePart(finished ? finished->white : WhiteName());
+    QString black = FileNamePart(finished ? finished->black : BlackName());
     if (white.isEmpty()) white = "Brancas";
     if (black.isEmpty()) black = "Pretas";
     const QString suggested = QDir::home().filePath(white + " x " + black + ".pgn");
@@ -287,12 +344,14 @@ void PlayerCommands::ExportPgn() {
 }
 
 bool PlayerCommands::ExportPgnTo(const QString& path) {
-    PgnTags tags;
-    tags.Event = "Velmora";
-    tags.Date = QDate::currentDate().toString("yyyy.MM.dd").toStdString();
-    tags.White = WhiteName().toStdString();
-    tags.Black = BlackName().toStdString();
-    const std::string text = WritePgn(m_window.board->Game(), tags);
+    std::string text;
+    if (const FinishedGame* finished = KeptFinishedGame()) {
+        text = finished->pgn;
+    } else {
+        const RecordDetails* details = DetailsOfCurrentGame();
+        text = WritePgn(m_window.board->Game(), CurrentTags(), details ? details->firstMoveNumber : 1,
+                        details ? details->firstHalfMoveClock : 0);
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
         !file.commit()) {
@@ -304,8 +363,10 @@ bool PlayerCommands::ExportPgnTo(const QString& path) {
 }
 
 void PlayerCommands::CopyFen() {
-    const QString fen = QString::fromStdString(WriteFen(CurrentFen(m_window.board->Game())));
-    if (SetClipboardText) SetClipboardText(fen);
+    const RecordDetails* details = DetailsOfCurrentGame();
+    const FenPosition position = CurrentFen(m_window.board->Game(), details ? details->firstMoveNumber : 1,
+                                            details ? details->firstHalfMoveClock : 0);
+    if (SetClipboardText) SetClipboardText(QString::fromStdString(WriteFen(position)));
     m_window.statusLabel->setText("FEN copiado");
 }
 
@@ -333,7 +394,12 @@ bool PlayerCommands::ImportPgnText(const QString& text) {
         m_window.Session().ShowMessage("Não foi possível importar a partida.\r\r" + QString::fromStdString(error));
         return false;
     }
-    return StartImported(game, true);
+    if (!StartImported(game, true)) return false;
+    // A game read only in part: the moves before the refused one are on the board.
+    if (!game.Refused.empty())
+        m_window.Session().ShowMessage("A partida foi importada até o lance anterior ao recusado.\r\r" +
+                                       QString::fromStdString(game.Refused));
+    return true;
 }
 
 void PlayerCommands::PasteFen() {
@@ -371,6 +437,10 @@ bool PlayerCommands::StartImported(const PgnGame& game, bool fromPgn) {
     b.SetAnimateMoves(false);
     LoadPgnGame(b.Game(), game);
     b.SetAnimateMoves(animate);
+    m_details = RecordDetails{b.Game().GameSerial(), game.Start.FullMoveNumber, game.Start.HalfMoveClock, {}};
+    if (fromPgn)
+        m_details.tags = PgnTags{game.Tag("Event"), game.Tag("Site"),  game.Tag("Date"), game.Tag("Round"),
+                                 game.Tag("White"), game.Tag("Black"), {}};
     b.SetFlipped(false);
     s.OnlineRequested = false;
     s.LocalWins = 0;
@@ -379,7 +449,9 @@ bool PlayerCommands::StartImported(const PgnGame& game, bool fromPgn) {
     if (*mode == ImportMode::AgainstComputer) {
         // The player takes the side to move, at the bottom; the computer the other side.
         const bool playerWhite = b.WhiteToMove();
-        if (s.LocalNick.trimmed().isEmpty()) s.LocalNick = "Jogador";
+        // The player's own name, not the names an earlier imported game brought along.
+        s.LocalNick = ReadSetting(keys::PlayerNameKey, "Jogador").trimmed();
+        if (s.LocalNick.isEmpty()) s.LocalNick = "Jogador";
         s.OpponentNick = "CPU ";
         b.SetWhiteOnTop(!playerWhite);
         b.SetSearchDepth(session.ChooseSearchDepth());

@@ -4,6 +4,9 @@
 // list's right click).
 #pragma once
 
+#include "Pgn.h"
+#include "SavedGames.h"
+
 #include <QObject>
 #include <QString>
 
@@ -16,7 +19,6 @@ class QToolButton;
 namespace velmora {
 
 class MainWindow;
-struct PgnGame;
 
 // Who plays an imported game.
 enum class ImportMode { AgainstComputer, TwoPlayers };
@@ -55,6 +57,21 @@ public:
     // The move list shows the game again in the chosen notation.
     void RefreshMoveList();
 
+    // A game that has just ended (a mate, a draw, a resignation): it stays available to the
+    // export and to "Salvar" until the next game's first move (the player's, when the computer
+    // opens). result is the PGN result ("1-0", "0-1", "1/2-1/2").
+    void KeepFinishedGame(const std::string& result);
+    struct FinishedGame {
+        unsigned serial = 0;  // the board's game it was
+        std::string pgn;
+        GameState state;
+        QString white, black;
+    };
+    // The kept game while it is still available, else nothing.
+    const FinishedGame* KeptFinishedGame();
+    // The tags of the game on the board: an imported game's own, else the program's.
+    PgnTags CurrentTags(const std::string& result = {}) const;
+
     // Whether the local player has white: online by the board's orientation, against the computer
     // by the computer's side, between two players always.
     bool LocalPlaysWhite() const;
@@ -63,12 +80,24 @@ public:
     QString BlackName() const;
 
 private:
+    // What the record of the game on the board says beyond the board itself: the numbering of
+    // the record it was set up from and an imported game's tags. It belongs to one game only.
+    struct RecordDetails {
+        unsigned serial = 0;
+        int firstMoveNumber = 1;
+        int firstHalfMoveClock = 0;
+        std::optional<PgnTags> tags;
+    };
+    const RecordDetails* DetailsOfCurrentGame() const;
+
     bool RefuseOnline();
     bool StartImported(const PgnGame& game, bool fromPgn);
     void BuildControls();
     void BuildMenu();
 
     MainWindow& m_window;
+    RecordDetails m_details;
+    std::optional<FinishedGame> m_finished;
 };
 
 }  // namespace velmora

@@ -2,10 +2,12 @@
 // options, take back, flip, the promotion question, PGN and FEN, the algebraic move list.
 #include "OptionsDialog.h"
 #include "PlayerCommands.h"
+#include "SettingKeys.h"
 #include "Settings.h"
 #include "ShellFixture.h"
 
 #include <QCheckBox>
+#include <QDate>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -213,11 +215,60 @@ TEST_F(ShellTest, PgnExportedAndImportedThroughTheSession) {
     EXPECT_FALSE(b.ComputerPlaysWhite() || b.ComputerPlaysBlack());
     EXPECT_EQ(s.LocalNick, "Ana");
     EXPECT_EQ(s.OpponentNick, "Lia");
-    const std::string before = b.Position();
-    EXPECT_FALSE(form->playerCommands->ImportPgnText("1. e4 e5 2. Ke3 *"));
+    // A refused move: the moves before it are loaded and the box names it.
+    ASSERT_TRUE(form->playerCommands->ImportPgnText("1. e4 e5 2. Ke3 *"));
     ASSERT_EQ(answerer.boxes.size(), 2u);
-    EXPECT_TRUE(answerer.boxes[1].text.contains("Lance 2")) << answerer.boxes[1].text.toStdString();
-    EXPECT_EQ(b.Position(), before);
+    EXPECT_TRUE(answerer.boxes[1].text.contains("Lance 2 ilegal: Ke3")) << answerer.boxes[1].text.toStdString();
+    EXPECT_EQ(ListLines().size(), 2);
+    EXPECT_TRUE(b.WhiteToMove());
+
+    // Against the computer afterwards, the player is the player again, not the file's White.
+    WriteSetting(keys::PlayerNameKey, "Teo");
+    form->playerCommands->ChooseImportMode = [] { return std::optional(ImportMode::AgainstComputer); };
+    ASSERT_TRUE(form->playerCommands->ImportPgnText("1. e4 *"));
+    EXPECT_EQ(s.LocalNick, "Teo");
+    EXPECT_EQ(s.OpponentNick, "CPU ");
+}
+
+TEST_F(ShellTest, ExportKeepsTheRecordsNumberingTagsAndTheFreshGamesDate) {
+    Start();
+    BoardWidget& b = *form->board;
+    form->playerCommands->ChooseImportMode = [] { return std::optional(ImportMode::TwoPlayers); };
+    QString copied;
+    form->playerCommands->SetClipboardText = [&](const QString& t) { copied = t; };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("x.pgn");
+    auto exported = [&] {
+        EXPECT_TRUE(form->playerCommands->ExportPgnTo(path));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(file.readAll());
+    };
+
+    // A pasted position keeps its move number, side and clock in the copy and the export.
+    const QString fen = "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 4 17";
+    ASSERT_TRUE(form->playerCommands->SetUpFenText(fen));
+    form->playerCommands->CopyFen();
+    EXPECT_EQ(copied, fen);
+    ASSERT_TRUE(b.MakeMove(E8, G8));
+    QString text = exported();
+    EXPECT_TRUE(text.contains("[FEN \"" + fen + "\"]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("17... O-O *")) << text.toStdString();
+
+    // An imported game's tags survive; a fresh game gets the date and the program's event.
+    const QString game =
+        "[Event \"Torneio\"]\n[Site \"Lisboa\"]\n[Date \"1999.05.01\"]\n[Round \"3\"]\n[White \"Ana\"]\n"
+        "[Black \"Lia\"]\n[Result \"*\"]\n\n1. e4 e5 *\n";
+    ASSERT_TRUE(form->playerCommands->ImportPgnText(game));
+    text = exported();
+    for (const char* tag : {"[Event \"Torneio\"]", "[Site \"Lisboa\"]", "[Date \"1999.05.01\"]", "[Round \"3\"]",
+                            "[White \"Ana\"]", "[Black \"Lia\"]"})
+        EXPECT_TRUE(text.contains(tag)) << tag;
+    form->Session().RestartGame();
+    text = exported();
+    EXPECT_TRUE(text.contains("[Date \"" + QDate::currentDate().toString("yyyy.MM.dd") + "\"]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("[Event \"Partida entre dois jogadores\"]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("[Site \"Velmora\"]")) << text.toStdString();
 }
 
 TEST_F(ShellTest, FenCopiedAndPasted) {

@@ -1,9 +1,12 @@
 // ReactionsTest.cpp - the main window's answers to the board: moves, captures, checks, mates,
 // draws, refused drags, the time line, stepping through the game.
+#include "PlayerCommands.h"
 #include "ShellFixture.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace velmora::test {
@@ -67,7 +70,8 @@ TEST_F(ShellTest, MateAnnouncesTheWinnerCountsAndRestarts) {
 
         ASSERT_EQ(answerer.boxes.size(), 1u);
         const BoxSeen& box = answerer.boxes[0];
-        EXPECT_EQ(box.text, c.winnerText);
+        EXPECT_TRUE(box.text.startsWith(c.winnerText + "\n\n")) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains("Ctrl+E")) << box.text.toStdString();
         EXPECT_EQ(box.status, "Xeque Mate!");
         ASSERT_GE(box.list.size(), 4);
         EXPECT_EQ(box.list.mid(box.list.size() - 3), (QStringList{"", "Xeque Mate!", "Tempo: 00:05:30 hs"}));
@@ -106,7 +110,7 @@ TEST_F(ShellTest, MateAnnouncesTheWinnerCountsAndRestarts) {
     }
 }
 
-TEST_F(ShellTest, OfflineDrawShowsTheResultUntilTheImmediateRestart) {
+TEST_F(ShellTest, OfflineDrawSaysWhyAndTheGameStaysAvailable) {
     Start();
     SessionState& s = form->Session().State();
     s.LocalWins = 2;
@@ -117,16 +121,37 @@ TEST_F(ShellTest, OfflineDrawShowsTheResultUntilTheImmediateRestart) {
         false, true);
     ASSERT_TRUE(form->board->MakeMove(C2, C7));
 
-    EXPECT_TRUE(answerer.boxes.empty());
+    const QString stalemate = "afogamento, o rei não está em xeque e não há lance possível";
+    ASSERT_EQ(answerer.boxes.size(), 1u);
+    EXPECT_TRUE(answerer.boxes[0].text.startsWith("Jogo empatado: " + stalemate + ".")) << answerer.boxes[0].text.toStdString();
+    EXPECT_EQ(answerer.boxes[0].list, (QStringList{"1. C2-C7", "", "Jogo empatado", stalemate, "Tempo: 00:06:30 hs"}));
     EXPECT_EQ(Only(player.Files(), {"PjdSom1.wav", "Empate.wav", "Click.wav"}),
               (QStringList{"PjdSom1.wav", "Empate.wav", "Click.wav"}));
     const SoundRequest& restartClick = player.requests.back();
     EXPECT_EQ(restartClick.status, "Jogo empatado!");
-    EXPECT_EQ(restartClick.list, (QStringList{"1. C2-C7", "", "Jogo empatado", "Tempo: 00:06:30 hs"}));
     EXPECT_EQ(form->statusLabel->text(), "Jogo Reiniciado");
     EXPECT_EQ(form->moveList->count(), 0);
     EXPECT_EQ(s.LocalWins, 2);
     EXPECT_EQ(s.OpponentWins, 0);
+
+    // The drawn game is still what the export writes and what "Salvar" stores, until the next
+    // game's first move.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("empate.pgn");
+    ASSERT_TRUE(form->playerCommands->ExportPgnTo(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains("[Result \"1/2-1/2\"]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("1. Qc7 1/2-1/2")) << text.toStdString();
+    EXPECT_EQ(form->Session().CurrentGame().position.at(1 * 8 + 2), QChar('Q'));
+    form->board->SetComputerPlaysBlack(false);
+    ASSERT_TRUE(form->board->MakeMove(E2, E4));
+    ASSERT_TRUE(form->playerCommands->ExportPgnTo(path));
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains("1. e4 *"));
+    EXPECT_EQ(form->Session().CurrentGame().position.toStdString(), form->board->Position());
 }
 
 TEST_F(ShellTest, OnlineResultSwapsTheColoursAndTheScoreboardFollows) {
@@ -142,7 +167,7 @@ TEST_F(ShellTest, OnlineResultSwapsTheColoursAndTheScoreboardFollows) {
         {"mate by the local player", kWhiteMates, A1, A8, {"", "Xeque Mate!", "Tempo: 00:05:30 hs"}, 1},
         {"stalemate", Board({"k       ", "        ", " K      ", "        ", "        ", "        ", "  Q     ",
                              "        "}),
-         C2, C7, {"", "Jogo empatado", "Tempo: 00:05:30 hs"}, 0},
+         C2, C7, {"Jogo empatado", "afogamento, o rei não está em xeque e não há lance possível", "Tempo: 00:05:30 hs"}, 0},
     };
     // clang-format on
     auto shows = [](const QLabel* label, const QPixmap& picture) {
@@ -309,7 +334,9 @@ TEST_F(ShellTest, SteppingBackAndForwardRebuildsTheList) {
     EXPECT_EQ(ListLines(), full);
     EXPECT_TRUE(form->moveList->selectedItems().isEmpty());
     EXPECT_FALSE(b.WhiteToMove());
+    EXPECT_EQ(form->statusLabel->text(), "Revendo: 1 lance atrás");
     form->Session().StepBack();
+    EXPECT_EQ(form->statusLabel->text(), "Revendo: 2 lances atrás");
     EXPECT_TRUE(b.WhiteToMove());
     EXPECT_EQ(b.Position(), std::string(InitialPosition));
     form->moveList->clear();  // the list is rebuilt from the board's history
@@ -318,6 +345,9 @@ TEST_F(ShellTest, SteppingBackAndForwardRebuildsTheList) {
     EXPECT_TRUE(form->moveList->selectedItems().isEmpty());
     EXPECT_FALSE(b.WhiteToMove());
     EXPECT_EQ(player.Files(), QStringList(3, "Click.wav"));
+    EXPECT_EQ(form->statusLabel->text(), "Revendo: 1 lance atrás");
+    form->Session().StepForward();
+    EXPECT_EQ(form->statusLabel->text(), "Posição atual");
 
     // Online the buttons only click.
     form->Session().State().OnlineActive = true;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 #include <utility>
+#include <vector>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -14,13 +15,15 @@ using namespace velmora::test;
 namespace {
 
 // A deliberately plain generator on (file, rank) coordinates, piece-centred where the model is
-// king-centred. It follows the game's own conventions: a move is judged with only the moving
-// piece relocated (so the pawn taken en passant still shields its king), promotion gives a queen.
+// king-centred. It follows the game's own conventions: promotion gives a queen, and a move is
+// judged on the board after it, except under the peer rules, where only the moving piece is
+// relocated (so the pawn taken en passant still shields its king).
 struct Gen {
     std::string b;  // 64 characters, index 0 = a8
     bool white = true;
     CastleSet castling = 0;
     int ep = 0;  // 0 or the square number
+    bool peer = false;
 
     static int Idx(int f, int r) { return (8 - r) * 8 + (f - 1); }  // f, r in 1..8
     static bool In(int f, int r) { return f >= 1 && f <= 8 && r >= 1 && r <= 8; }
@@ -86,6 +89,8 @@ struct Gen {
             std::string s = b;
             s[std::size_t(Idx(tf, tr))] = s[std::size_t(Idx(f, r))];
             s[std::size_t(Idx(f, r))] = ' ';
+            const bool pawn = std::toupper(static_cast<unsigned char>(At(f, r))) == 'P';
+            if (!peer && pawn && tf != f && Idx(tf, tr) + 1 == ep) s[std::size_t(Idx(tf, r))] = ' ';
             if (KingSafe(s, white)) out.insert({Idx(f, r) + 1, Idx(tf, tr) + 1});
         };
         auto target = [&](int f, int r) { return In(f, r) && !Own(At(f, r), white); };
@@ -233,10 +238,14 @@ class CrossCheck : public testing::TestWithParam<CrossCase> {};
 
 TEST_P(CrossCheck, SameMovesAndPositionsAsAnIndependentGenerator) {
     const CrossCase& c = GetParam();
-    ChessGame g;
-    Arrange(g, c.diagram, c.white, c.castling, c.enPassant);
-    Gen gen{Board64(c.diagram), c.white, c.castling, c.enPassant};
-    Walk(g, gen, 2, "");
+    for (const bool peer : {false, true}) {
+        SCOPED_TRACE(peer ? "peer rules" : "full rules");
+        ChessGame g;
+        g.SetPeerRules(peer);
+        Arrange(g, c.diagram, c.white, c.castling, c.enPassant);
+        Gen gen{Board64(c.diagram), c.white, c.castling, c.enPassant, peer};
+        Walk(g, gen, 2, "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, CrossCheck, testing::ValuesIn(crossCases), CaseName<CrossCase>);
@@ -254,11 +263,27 @@ long Perft(ChessGame& g, int depth) {
     return n;
 }
 
-TEST(CrossCheck, PerftFromTheInitialPosition) {
-    ChessGame g;
-    const long expected[] = {20, 400, 8902};
-    for (int depth = 1; depth <= 3; ++depth) EXPECT_EQ(Perft(g, depth), expected[depth - 1]) << depth;
-    EXPECT_EQ(g.Position(), InitialPosition);
+// Published move counts of well-known test positions, en passant and castling included.
+TEST(CrossCheck, PerftOfKnownPositions) {
+    struct Known {
+        const char* diagram;
+        bool white;
+        CastleSet castling;
+        std::vector<long> counts;
+    };
+    const Known known[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", true, AllCastling, {20, 400, 8902}},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8", true, 0, {14, 191, 2812}},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R", true, AllCastling, {48, 2039}},
+    };
+    for (const Known& k : known) {
+        ChessGame g;
+        Arrange(g, k.diagram, k.white, k.castling);
+        const std::string start = g.Position();
+        for (std::size_t depth = 1; depth <= k.counts.size(); ++depth)
+            EXPECT_EQ(Perft(g, int(depth)), k.counts[depth - 1]) << k.diagram << " depth " << depth;
+        EXPECT_EQ(g.Position(), start);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 using namespace velmora;
@@ -26,6 +27,7 @@ struct LegalityCase {
     Square enPassant;
     const char* move;
     bool legal;
+    bool peerRules = false;
 };
 
 void PrintTo(const LegalityCase& c, std::ostream* os) { *os << c.name; }
@@ -52,8 +54,12 @@ const LegalityCase legalityCases[] = {
     {"king into a pawn's attack", "4k3/8/8/8/8/3p4/8/4K3", true, 0, None, "e1e2", false},
     {"en passant square taken", "4k3/8/8/3pP3/8/8/8/4K3", true, 0, D6, "e5d6", true},
     {"diagonal to an empty square", "4k3/8/8/3pP3/8/8/8/4K3", true, 0, None, "e5d6", false},
-    // The king test moves only the capturing pawn: the pawn it takes still shields the king.
-    {"en passant exposing the king on its rank", "4k3/8/8/KPp4r/8/8/8/8", true, 0, C6, "b5c6", true},
+    // En passant is judged after the capture: the pawn it takes no longer shields nor checks.
+    {"en passant exposing the king on its rank", "4k3/8/8/KPp4r/8/8/8/8", true, 0, C6, "b5c6", false},
+    {"en passant takes the checking pawn", "4k3/8/8/3pP3/4K3/8/8/8", true, 0, D6, "e5d6", true},
+    // Under the peer rules only the capturing pawn moves: the pawn it takes still stands there.
+    {"peer: en passant exposing the king", "4k3/8/8/KPp4r/8/8/8/8", true, 0, C6, "b5c6", true, true},
+    {"peer: en passant takes the checking pawn", "4k3/8/8/3pP3/4K3/8/8/8", true, 0, D6, "e5d6", false, true},
     {"black en passant", "4k3/8/8/8/3Pp3/8/8/4K3", false, 0, D3, "e4d3", true},
     {"double step over a piece", "4k3/8/8/8/8/4n3/4P3/4K3", true, 0, None, "e2e4", false},
     {"capture own piece", "4k3/8/8/8/8/8/4P3/4K3", true, 0, None, "e1e2", false},
@@ -70,6 +76,7 @@ class Legality : public testing::TestWithParam<LegalityCase> {};
 TEST_P(Legality, AcceptsOrRefuses) {
     const LegalityCase& c = GetParam();
     ChessGame g;
+    g.SetPeerRules(c.peerRules);
     Arrange(g, c.diagram, c.white, c.castling, c.enPassant);
     const std::string m = c.move;
     EXPECT_EQ(g.IsLegalMove(Sq(m.substr(0, 2)), Sq(m.substr(2, 2))), c.legal);
@@ -101,6 +108,7 @@ struct EventCase {
     const char* move;
     Lines events;
     bool gameOver;
+    bool peerRules = false;
 };
 
 void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
@@ -135,10 +143,10 @@ const EventCase eventCases[] = {
      {"OnLegalMove A1 A2", "OnCheck A1 A2", "OnMate A1 A2", "OnPaint"}, true},
     {"no white king: never in check", "4k3/8/8/8/8/8/8/q6R", false, None, {}, "a1e1",
      {"OnLegalMove A1 E1", "OnPaint"}, false},
-    // Threefold with the repeated placement seen with different sides to move.
-    {"threefold across sides", "k3r3/8/8/8/8/8/8/3R3K", true, None,
+    // Under the peer rules the repeated placement counts with either side to move.
+    {"peer: threefold across sides", "k3r3/8/8/8/8/8/8/3R3K", true, None,
      {"h1g1", "a8b8", "g1g2", "b8a8", "g2h1", "a8b8", "h1g1", "b8a8", "g1g2", "a8b8", "g2h1"}, "b8a8",
-     {"OnLegalMove B8 A8", "OnThreefoldPosition", "OnDraw", "OnPaint"}, true},
+     {"OnLegalMove B8 A8", "OnThreefoldPosition", "OnDraw", "OnPaint"}, true, true},
     // A repeated checking move is a draw, never a mate.
     {"threefold by perpetual check", "7k/8/8/4Q3/8/8/8/K7", true, None,
      {"e5e8", "h8h7", "e8e4", "h7h8", "e4e8", "h8h7", "e8e4", "h7h8"}, "e4e8",
@@ -151,6 +159,7 @@ class Events : public testing::TestWithParam<EventCase> {};
 TEST_P(Events, RaisedInOrder) {
     const EventCase& c = GetParam();
     ChessGame g;
+    g.SetPeerRules(c.peerRules);
     Recorder r;
     r.Attach(g);
     Arrange(g, c.diagram, c.white, AllRights, c.enPassant);
@@ -172,7 +181,9 @@ TEST(Events, MateAndStalemateEndPlayAndThreefoldFreezesBothSides) {
     EXPECT_FALSE(g.ApplyMove(G8, H8));
 
     Arrange(g, "k3r3/8/8/8/8/8/8/3R3K", true);
-    Play(g, {"h1g1", "a8b8", "g1g2", "b8a8", "g2h1", "a8b8", "h1g1", "b8a8", "g1g2", "a8b8", "g2h1", "b8a8"});
+    const Lines cycle{"h1g1", "a8b8", "g1g2", "b8a8", "g2h1", "a8b8", "h1g1", "b8a8", "g1g2", "a8b8", "g2h1", "b8a8"};
+    Play(g, cycle);
+    Play(g, cycle);
     EXPECT_TRUE(g.IsRepetition());
     EXPECT_FALSE(g.HasLegalMove());
     EXPECT_FALSE(g.IsLegalMove(H1, G1));
@@ -180,6 +191,76 @@ TEST(Events, MateAndStalemateEndPlayAndThreefoldFreezesBothSides) {
     g.SetWhiteToMove(false);
     EXPECT_FALSE(g.ApplyMove(E8, E7));
 }
+
+// --- threefold repetition: which positions count as the same -------------------------------
+
+struct RepetitionCase {
+    const char* name;
+    const char* diagram;
+    bool white;
+    CastleSet castling;
+    Lines moves;
+    int drawnAt;      // the half-move that repeats the position a third time; 0 = never
+    int peerDrawnAt;  // the same under the peer rules
+};
+
+void PrintTo(const RepetitionCase& c, std::ostream* os) { *os << c.name; }
+
+Lines Times(int n, const Lines& cycle) {
+    Lines out;
+    for (int i = 0; i < n; ++i) out.insert(out.end(), cycle.begin(), cycle.end());
+    return out;
+}
+
+// clang-format off
+const RepetitionCase repetitionCases[] = {
+    // The white king walks a cycle of three, the black one of two: the placements come back
+    // every six half-moves with the other side to move, the full positions every twelve.
+    {"other side to move", "k3r3/8/8/8/8/8/8/3R3K", true, 0,
+     Times(3, {"h1g1", "a8b8", "g1g2", "b8a8", "g2h1", "a8b8", "h1g1", "b8a8", "g1g2", "a8b8", "g2h1", "b8a8"}), 24, 12},
+    // The first visit still had the right to castle; the later positions, all without it, repeat
+    // one half-move later.
+    {"other castling rights", "4k3/8/8/8/8/8/8/R3K3", true, WQ,
+     Times(3, {"a1a2", "e8d8", "a2a1", "d8e8"}), 9, 8},
+    // The first visit offered an en-passant capture (d5xe6); the positions after it repeat one
+    // half-move later.
+    {"en passant possible", "4k3/4p3/8/3P4/8/8/8/4K3", false, 0,
+     {"e7e5", "e1e2", "e8e7", "e2e1", "e7e8", "e1e2", "e8e7", "e2e1", "e7e8", "e1e2", "e8e7", "e2e1", "e7e8"}, 10, 9},
+    // A double step no pawn can answer leaves the position the same.
+    {"en passant impossible", "4k3/4p3/8/8/8/8/8/4K3", false, 0,
+     {"e7e5", "e1e2", "e8e7", "e2e1", "e7e8", "e1e2", "e8e7", "e2e1", "e7e8"}, 9, 9},
+    // Pinned on the king's rank, the pawn cannot take en passant.
+    {"en passant pinned", "8/4p3/8/r2P3K/8/8/8/k7", false, 0,
+     {"e7e5", "h5h6", "a1b1", "h6h5", "b1a1", "h5h6", "a1b1", "h6h5", "b1a1"}, 9, 9},
+};
+// clang-format on
+
+class Repetition : public testing::TestWithParam<RepetitionCase> {};
+
+TEST_P(Repetition, FullPositionOrPlacementUnderPeerRules) {
+    const RepetitionCase& c = GetParam();
+    for (const bool peer : {false, true}) {
+        ChessGame g;
+        g.SetPeerRules(peer);
+        Recorder r;
+        r.Attach(g);
+        Arrange(g, c.diagram, c.white, c.castling);
+        int drawnAt = 0, played = 0;
+        for (const std::string& m : c.moves) {
+            if (!g.ApplyMove(Sq(m.substr(0, 2)), Sq(m.substr(2, 2)))) break;
+            ++played;
+            const Lines events = r.Events();
+            if (!drawnAt && std::find(events.begin(), events.end(), "OnThreefoldPosition") != events.end())
+                drawnAt = played;
+        }
+        const int expected = peer ? c.peerDrawnAt : c.drawnAt;
+        EXPECT_EQ(drawnAt, expected) << (peer ? "peer rules" : "full position");
+        // The repetition ends play: nothing after it was accepted.
+        EXPECT_EQ(played, expected ? expected : int(c.moves.size())) << (peer ? "peer rules" : "full position");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, Repetition, testing::ValuesIn(repetitionCases), CaseName<RepetitionCase>);
 
 TEST(Events, GameOverOnlyWithAnAssignedHandler) {
     ChessGame g;

@@ -59,9 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"castling king side", "4k2r/8/8/8/8/8/8/4K3 b k - 0 1", "e8g8", "O-O"},
         WriteCase{"castling queen side gives check", "3k4/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", "O-O-O+"},
         WriteCase{"mate", "rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq g3 0 2", "d8h4", "Qh4#"},
-        // The model judges en passant with the taken pawn still standing, so it lets this capture
-        // open its own king's rank: the notation follows the model.
-        WriteCase{"en passant the model lets through", "8/8/8/K2pP2r/8/8/8/7k w - d6 0 1", "e5d6", "exd6"},
+        // En passant that opens its own king's rank is no move, so it has no text.
+        WriteCase{"en passant exposing the king", "8/8/8/K2pP2r/8/8/8/7k w - d6 0 1", "e5d6", ""},
+        WriteCase{"en passant taking the checking pawn", "8/8/8/3pP3/4K3/8/8/7k w - d6 0 1", "e5d6", "exd6"},
         WriteCase{"a refused move has no text", Start, "e2e5", ""}),
     CaseName<WriteCase>);
 
