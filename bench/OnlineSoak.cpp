@@ -70,6 +70,7 @@ struct Side {
             return question.contains("empate") ? Chance(50) != 0 : false;
         };
         window->Session().EndProgram = [](int) {};
+        window->board->SetAnimateMoves(false);  // the moves slide for the eye only
     }
     SessionState& State() { return window->Session().State(); }
     BoardWidget& Board() { return *window->board; }
@@ -302,7 +303,8 @@ private:
             }
             return;
         }
-        if (Chance(2)) {
+        // A long game ends by a resignation, as a player would end it.
+        if (Chance(2) || Played(mover) > 160) {
             ++f.resignations;
             mover.online->Resign();
             ++f.games;
