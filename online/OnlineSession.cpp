@@ -11,7 +11,9 @@
 #include "SessionState.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace velmora {
 
@@ -43,9 +45,11 @@ OnlineSession::OnlineSession(GameSession& session, QWidget* window, QObject* par
         connect(l, &PeerLink::PeerClosed, this, [this, l] { OnPeerClosed(*l); });
         connect(l, &PeerLink::InputRejected, this, [this, l] { OnInputRejected(*l); });
     }
-    Ask = [this](const QString& question) {
-        return MessageBox::Question(m_window, QStringLiteral("Velmora"), QString(question).replace('\r', '\n'));
-    };
+    Ask = [this](const QString& question) { return AskInBox(question); };
+    m_endTimer = new QTimer(this);
+    m_endTimer->setSingleShot(true);
+    m_endTimer->setInterval(20);
+    connect(m_endTimer, &QTimer::timeout, this, &OnlineSession::ShowPendingEnd);
     m_playByIp = new PlayByIpDialog(*this, window);
 }
 
@@ -62,6 +66,69 @@ void OnlineSession::Send(const QString& message) { Carrier().Send(message); }
 
 QString OnlineSession::OpeningMessage() const {
     return peer::FormatOpening(m_session.State().LocalNick, ProgramVersion[0]);
+}
+
+// ---- boxes and the end of a connection -------------------------------------------------------------
+
+bool OnlineSession::AskInBox(const QString& question) { return RunBox(true, question); }
+
+// A box of the running connection: closed by the connection's end, which is told only after it.
+bool OnlineSession::RunBox(bool question, const QString& text) {
+    MessageBox box(question ? MessageBox::Form::Question : MessageBox::Form::Information, QStringLiteral("Velmora"),
+                   QString(text).replace('\r', '\n'), m_window);
+    m_boxes.append(&box);
+    ++m_boxDepth;
+    const bool yes = box.exec() == QDialog::Accepted;
+    --m_boxDepth;
+    m_boxes.removeAll(&box);
+    if (m_endPending && !m_endTimer->isActive()) m_endTimer->start();
+    return yes;
+}
+
+void OnlineSession::CloseBoxes() {
+    for (const QPointer<QDialog>& box : std::exchange(m_boxes, {}))
+        if (box) box->done(QDialog::Rejected);
+}
+
+// A new connection claims the game: whatever the last one left (a box, an answer) is not its.
+void OnlineSession::ClaimConnection(ConnectionState claim) {
+    m_state.connection = claim;
+    ++m_generation;
+}
+
+// The connection of the running game has ended (the peer left, it broke, or it sent what cannot be
+// played). Its boxes close unanswered; the player is told, and offered a new game, once every
+// wait that was running (a box, the pause after a result) has returned, so that the next game
+// never starts inside the old one's handlers.
+void OnlineSession::EndConnection(const QString& reason) {
+    ++m_generation;
+    m_state.connection = ConnectionState::None;
+    CloseLinks();
+    CloseBoxes();
+    m_endPending = true;
+    m_endReason = reason;
+    if (EndMustWait()) m_endTimer->start();
+    else ShowPendingEnd();
+}
+
+bool OnlineSession::EndMustWait() const {
+    if (m_boxDepth > 0 || m_session.Pausing()) return true;
+    // Another box of this window (the player's own, say) is answered first.
+    if (m_window)
+        for (QDialog* dialog : m_window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+            if (dialog->isVisible() && dialog->isModal()) return true;
+    return false;
+}
+
+void OnlineSession::ShowPendingEnd() {
+    if (!m_endPending) return;
+    if (EndMustWait()) {
+        m_endTimer->start();
+        return;
+    }
+    m_endPending = false;
+    if (!Established()) return;
+    m_session.EndOnlineGame(std::exchange(m_endReason, {}));
 }
 
 // ---- connections --------------------------------------------------------------------------------
@@ -82,7 +149,7 @@ bool OnlineSession::TakeRelayedConnection(QTcpSocket* socket, const QByteArray& 
         socket->deleteLater();
         return false;
     }
-    m_state.connection = ConnectionState::OnDialer;
+    ClaimConnection(ConnectionState::OnDialer);
     m_state.activeSocket = ActiveSocket::Dialer;
     m_session.State().NetRole = RoleName(role);
     if (m_cancelPendingRequest) m_cancelPendingRequest();
@@ -105,7 +172,7 @@ void OnlineSession::OnConnectionRequested(PeerLink& link, ConnectionState claim)
     if (m_state.connection == claim && link.IsConnected()) return;
     m_state.activeSocket = claim == ConnectionState::OnDialer ? ActiveSocket::Dialer : ActiveSocket::Primary;
     m_session.State().NetRole = RoleName(NetRole::Server);
-    m_state.connection = claim;
+    ClaimConnection(claim);
     if (m_cancelPendingRequest) m_cancelPendingRequest();
     PeerLink& other = &link == m_primary ? *m_dialer : *m_primary;
     if (other.IsOpen()) other.Close();
@@ -119,7 +186,7 @@ void OnlineSession::OnConnected(PeerLink& link, ConnectionState claim) {
         link.Close();
         return;
     }
-    m_state.connection = claim;
+    ClaimConnection(claim);
     if (m_cancelPendingRequest) m_cancelPendingRequest();
     m_session.State().NetRole = RoleName(NetRole::Client);
     m_state.activeSocket = claim == ConnectionState::OnDialer ? ActiveSocket::Dialer : ActiveSocket::Primary;
@@ -136,27 +203,25 @@ void OnlineSession::OnMessage(PeerLink& link, const peer::Message& message) {
 }
 
 void OnlineSession::OnPeerClosed(PeerLink& link) {
-    if (&link != &Carrier()) return;
+    if (&link != &Carrier() || m_state.connection == ConnectionState::None) return;
     m_state.connection = ConnectionState::None;
-    if (!Established()) return;
-    CloseLinks();
-    m_session.EndOnlineGame();
+    if (!Established() || m_endPending) return;
+    m_session.State().LeavingByChoice = false;
+    EndConnection({});
 }
 
 void OnlineSession::OnInputRejected(PeerLink& link) {
-    if (&link != &Carrier()) return;
+    if (&link != &Carrier() || m_state.connection == ConnectionState::None) return;
     m_state.connection = ConnectionState::None;
-    if (!Established()) return;
+    if (!Established() || m_endPending) return;
     EndWithFault(m_session.State().OpponentNick +
                  " enviou mais dados do que o jogo aceita de uma vez. A conexão foi encerrada.");
 }
 
 // The boards must never drift apart: what cannot be played here ends the game on both sides.
 void OnlineSession::EndWithFault(const QString& why) {
-    CloseLinks();
-    m_state.connection = ConnectionState::None;
     m_session.State().LeavingByChoice = false;
-    m_session.EndOnlineGame(why);
+    EndConnection(why);
 }
 
 // ---- received messages ----------------------------------------------------------------------------
@@ -267,9 +332,10 @@ void OnlineSession::ReceiveChat(const QString& text) {
 
 void OnlineSession::ReceiveResign() {
     SessionState& s = m_session.State();
-    m_session.ShowMessage(s.OpponentNick + " entregou o jogo.");
+    const quint64 generation = m_generation;
+    RunBox(false, s.OpponentNick + " entregou o jogo.");
     // The box let events run: the peer may have gone meanwhile.
-    if (!Established()) return;
+    if (generation != m_generation) return;
     ++s.LocalWins;
     Send(peer::kResignAck);
     m_session.KeepFinishedOnlineGame(true);
@@ -285,8 +351,9 @@ void OnlineSession::ReceiveResignAck() {
 }
 
 void OnlineSession::ReceiveDrawOffer() {
+    const quint64 generation = m_generation;
     const bool accept = Ask(m_session.State().OpponentNick + " está sugerindo um empate.\rVocê aceita um empate?");
-    if (!Established()) return;
+    if (generation != m_generation) return;
     Send(accept ? peer::kDrawYes : peer::kDrawNo);
     m_state.boardEnabledBeforeDraw = m_session.LocalTurn();
     m_session.SetLocalTurn(false);
@@ -294,8 +361,9 @@ void OnlineSession::ReceiveDrawOffer() {
 
 void OnlineSession::ReceiveDrawAnswer(bool accepted) {
     const QString& nick = m_session.State().OpponentNick;
-    m_session.ShowMessage(accepted ? nick + " aceitou o empate" : nick + " não aceitou o empate");
-    if (!Established()) return;
+    const quint64 generation = m_generation;
+    RunBox(false, accepted ? nick + " aceitou o empate" : nick + " não aceitou o empate");
+    if (generation != m_generation) return;
     if (accepted) {
         Send(peer::kDrawClosedYes);
         m_session.KeepFinishedOnlineGame(std::nullopt);
@@ -344,8 +412,10 @@ void OnlineSession::OfferDraw() {
 
 void OnlineSession::Leave() {
     m_session.PlaySound("Click.wav");
-    if (!Ask("Deseja sair do jogo atual?")) return;
+    const quint64 generation = m_generation;
+    if (!Ask("Deseja sair do jogo atual?") || generation != m_generation) return;
     m_session.State().LeavingByChoice = true;
+    ++m_generation;
     CloseLinks();
     m_state.connection = ConnectionState::None;
     m_session.EndOnlineGame();
@@ -363,8 +433,11 @@ void OnlineSession::QueryPeerVersion() {
 }
 
 void OnlineSession::Disconnect() {
+    ++m_generation;
     CloseLinks();
     m_state.connection = ConnectionState::None;
+    CloseBoxes();
+    m_endPending = false;
 }
 
 }  // namespace velmora

@@ -7,13 +7,16 @@
 #include "PeerLink.h"
 #include "PeerMessages.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 
+class QDialog;
 class QTcpSocket;
+class QTimer;
 class QWidget;
 
 namespace velmora {
@@ -120,6 +123,12 @@ public:
 
     // Asks a Yes/No question in a plain-text box; a test puts in its own answers.
     std::function<bool(const QString& question)> Ask;
+    // What Ask does unless replaced: a question box that is closed (answered No) when the
+    // connection ends while it is open.
+    bool AskInBox(const QString& question);
+    // Grows with every connection that claims the game and with every end of one: a box or an
+    // answer belongs to the connection of the generation current when it was raised.
+    quint64 ConnectionGeneration() const { return m_generation; }
     // The text after the version in the answer to the version query.
     QString ownerText;
 
@@ -146,6 +155,12 @@ private:
     void ReceiveDrawOffer();
     void ReceiveDrawAnswer(bool accepted);
     void EndWithFault(const QString& why);
+    void ClaimConnection(ConnectionState claim);
+    void EndConnection(const QString& reason);
+    void CloseBoxes();
+    bool RunBox(bool question, const QString& text);
+    bool EndMustWait() const;
+    void ShowPendingEnd();
     QString OpeningMessage() const;
 
     GameSession& m_session;
@@ -159,6 +174,12 @@ private:
     std::function<void()> m_cancelPendingRequest;
     std::function<void()> m_gameEstablished;
     std::function<bool(const MatchmakingRequest&)> m_matchmakingWindow;
+    quint64 m_generation = 0;
+    QList<QPointer<QDialog>> m_boxes;  // the boxes the peer's messages opened, still open
+    int m_boxDepth = 0;                // how many of those are still on the stack
+    bool m_endPending = false;         // the connection ended; the player is told once it is safe
+    QString m_endReason;
+    QTimer* m_endTimer = nullptr;
 };
 
 }  // namespace velmora

@@ -7,6 +7,7 @@
 #include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <utility>
 
@@ -19,7 +20,12 @@ constexpr qint64 kReadBufferBytes = 4 * peer::kMaxArrivalBytes;
 
 }  // namespace
 
-PeerLink::PeerLink(QObject* parent) : QObject(parent) {}
+PeerLink::PeerLink(QObject* parent) : QObject(parent) {
+    gapTimer_ = new QTimer(this);
+    gapTimer_->setSingleShot(true);
+    gapTimer_->setInterval(kSendGapMs);
+    connect(gapTimer_, &QTimer::timeout, this, &PeerLink::WriteNext);
+}
 
 PeerLink::~PeerLink() {
     if (socket_) {
@@ -153,13 +159,7 @@ void PeerLink::FeedLater(const QByteArray& bytes) {
         return;
     }
     queue_.append(std::move(result.messages));
-    const quint64 carrying = generation_;
-    QMetaObject::invokeMethod(
-        this,
-        [this, carrying] {
-            if (generation_ == carrying) DeliverQueued();
-        },
-        Qt::QueuedConnection);
+    ScheduleDelivery();
 }
 
 void PeerLink::ConnectTo(const QString& host, quint16 port) {
@@ -181,8 +181,11 @@ void PeerLink::ConnectTo(const QString& host, quint16 port) {
 void PeerLink::Adopt(QTcpSocket* socket) {
     splitter_.Reset();
     queue_.clear();
+    outbox_.clear();
+    gapTimer_->stop();
     socket_ = socket;
     ++generation_;
+    deliveryScheduled_ = false;
     everConnected_ = socket->state() == QAbstractSocket::ConnectedState;
     socket->setParent(this);
     socket->setReadBufferSize(kReadBufferBytes);
@@ -195,14 +198,32 @@ void PeerLink::Adopt(QTcpSocket* socket) {
 bool PeerLink::Send(const QString& message) {
     if (!IsConnected()) return false;
     const QByteArray bytes = peer::Encode(message);
+    if (gapTimer_->isActive() || !outbox_.isEmpty()) {
+        // Written at once, it would reach the peer in the same arrival as the previous message.
+        outbox_.append(bytes);
+        return true;
+    }
     if (socket_->write(bytes) != bytes.size()) return false;
     // Out now, as one piece: queued writes would otherwise leave together with the next message.
     socket_->flush();
+    gapTimer_->start();
     return true;
+}
+
+void PeerLink::WriteNext() {
+    if (outbox_.isEmpty() || !IsConnected()) {
+        outbox_.clear();
+        return;
+    }
+    socket_->write(outbox_.takeFirst());
+    socket_->flush();
+    gapTimer_->start();
 }
 
 void PeerLink::Close() {
     queue_.clear();
+    deliveryScheduled_ = false;
+    ++generation_;  // nothing of what came before is reported any more
     splitter_.Reset();
     if (screen_) screen_->Clear();
     if (server_) {
@@ -218,9 +239,13 @@ void PeerLink::DropSocket(bool graceful) {
     socket_ = nullptr;
     ++generation_;
     everConnected_ = false;
+    deliveryScheduled_ = false;
     socket->disconnect(this);
+    gapTimer_->stop();
+    const QList<QByteArray> unsent = std::exchange(outbox_, {});
     if (graceful && socket->state() == QAbstractSocket::ConnectedState) {
         // What was sent last (a resignation, say) still goes out before the connection ends.
+        for (const QByteArray& bytes : unsent) socket->write(bytes);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         socket->disconnectFromHost();
         if (socket->state() == QAbstractSocket::UnconnectedState) socket->deleteLater();
@@ -238,11 +263,39 @@ void PeerLink::OnReadyRead() {
     if (result.rejected) {
         queue_.clear();
         DropSocket(false);
-        emit InputRejected();
+        ReportLater(&PeerLink::InputRejected);
         return;
     }
     queue_.append(std::move(result.messages));
-    DeliverQueued();
+    ScheduleDelivery();
+}
+
+// Handlers of a message may open a box, whose event loop would otherwise run inside the socket's
+// signal, and the socket may be closed and deleted meanwhile: they run from their own turn.
+void PeerLink::ScheduleDelivery() {
+    if (deliveryScheduled_ || queue_.isEmpty()) return;
+    deliveryScheduled_ = true;
+    const quint64 carrying = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, carrying] {
+            if (generation_ != carrying) return;
+            deliveryScheduled_ = false;
+            DeliverQueued();
+        },
+        Qt::QueuedConnection);
+}
+
+// The end of the connection of the current generation, reported once the socket's signal has
+// returned; not at all when another connection has been taken meanwhile.
+void PeerLink::ReportLater(void (PeerLink::*signal)()) {
+    const quint64 ended = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, ended, signal] {
+            if (generation_ == ended) emit(this->*signal)();
+        },
+        Qt::QueuedConnection);
 }
 
 void PeerLink::DeliverQueued() {
@@ -259,7 +312,7 @@ void PeerLink::OnDisconnected() {
     if (!socket_) return;
     DropSocket(false);
     queue_.clear();
-    emit PeerClosed();
+    ReportLater(&PeerLink::PeerClosed);
 }
 
 void PeerLink::OnSocketError() {

@@ -12,6 +12,7 @@
 #include <QString>
 
 class QTcpServer;
+class QTimer;
 class QTcpSocket;
 
 namespace velmora {
@@ -50,8 +51,12 @@ public:
     // joined); firstBytes, already read from it, are its first arrival. The endpoint owns the
     // socket from here on. Neither Connected() nor ConnectionRequested() follows.
     void TakeConnected(QTcpSocket* socket, const QByteArray& firstBytes);
-    // Sends one message with one write, pushed out at once (no delay); false when not connected.
+    // Sends one message with one write, pushed out at once (no delay) unless the previous
+    // message left less than kSendGapMs ago: it then waits that long, so that two messages never
+    // reach the peer as one arrival. False when not connected.
     bool Send(const QString& message);
+    // The least time between two writes.
+    static constexpr int kSendGapMs = 40;
     // Closes the connection (after writing what is queued) or stops listening; no PeerClosed().
     void Close();
 
@@ -66,7 +71,14 @@ public:
     // The peer's address as text; empty when not connected.
     QString PeerAddressText() const;
 
+    // Grows with every connection this endpoint takes or drops: a received message, a close or a
+    // refusal belongs to the connection of the generation that was current when it was reported.
+    quint64 Generation() const { return generation_; }
+
 signals:
+    // MessageReceived(), InputRejected() and PeerClosed() are raised from their own turn of the
+    // event loop, never from inside a socket's signal, so a handler may wait (show a box) while
+    // the socket that raised them goes away.
     // A peer asks to connect to the listening endpoint; call Accept() from the handler to take it.
     void ConnectionRequested();
     // The outgoing connection is up.
@@ -88,8 +100,11 @@ private:
     void OnReadyRead();
     void OnDisconnected();
     void OnSocketError();
+    void ScheduleDelivery();
     void DeliverQueued();
+    void ReportLater(void (PeerLink::*signal)());
     void DropSocket(bool graceful);
+    void WriteNext();
 
     QTcpServer* server_ = nullptr;
     WaitingProbeScreen* screen_ = nullptr;  // connections not yet offered (answersProbe_)
@@ -103,6 +118,9 @@ private:
     bool everConnected_ = false;  // the current socket has been connected
     peer::Splitter splitter_;
     QList<peer::Message> queue_;  // received, not yet delivered
+    bool deliveryScheduled_ = false;
+    QList<QByteArray> outbox_;    // waiting for the gap after the previous write
+    QTimer* gapTimer_ = nullptr;  // runs from one write until the next may leave
 };
 
 }  // namespace velmora

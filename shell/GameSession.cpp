@@ -126,8 +126,8 @@ void GameSession::OnLegalMove(int fromSquare, int toSquare) {
             if (s.EngineAssist) {
                 // The engine's move goes out after a pause a person might take.
                 SetLocalTurn(false);
-                WaitMs(1000 + ProgramRandom().Next(4000));
-                WaitMs(500 + ProgramRandom().Next(4000));
+                OnlinePause(1000 + ProgramRandom().Next(4000));
+                OnlinePause(500 + ProgramRandom().Next(4000));
             }
             if (m_online) m_online->SendMove(fromSquare, toSquare);
             s.LastMover = LastMover::Local;
@@ -180,7 +180,7 @@ void GameSession::OnMate() {
         else ++s.LocalWins;
         SetLocalTurn(false);
         m_window.setEnabled(false);
-        WaitMs(4000);
+        OnlinePause(4000);
         m_window.setEnabled(true);
         StartNextOnlineGame();
     } else {
@@ -219,7 +219,7 @@ void GameSession::OnDraw() {
         return;
     }
     m_window.setEnabled(false);
-    WaitMs(4000);
+    OnlinePause(4000);
     m_window.setEnabled(true);
     StartNextOnlineGame();
     QCoreApplication::processEvents();
@@ -258,6 +258,13 @@ void GameSession::KeepFinishedOnlineGame(std::optional<bool> localWon) {
 QString GameSession::KeepHint() const {
     return "\r\rPara guardar esta partida, use Ctrl+E (exportar PGN) ou \"Salvar\" antes do seu primeiro lance "
            "na próxima.";
+}
+
+// A wait inside an online game's handlers; the peer's messages are still handled meanwhile.
+void GameSession::OnlinePause(int ms) {
+    ++m_pauseDepth;
+    WaitMs(ms);
+    --m_pauseDepth;
 }
 
 // After an online result: swap the colours (white, at the bottom, moves first) and start the next game.

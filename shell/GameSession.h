@@ -96,6 +96,9 @@ public:
     // The local player's turn: the board takes input and resign and draw are offered.
     void SetLocalTurn(bool localTurn);
     bool LocalTurn() const;
+    // An online pause is running (after a result, or before the engine assist's move goes out):
+    // the end of a connection is told only once it has returned.
+    bool Pausing() const { return m_pauseDepth > 0; }
 
     // --- shared with the main window and the dialogs ----------------------------------------
     void StartTurnMarker();
@@ -123,6 +126,7 @@ public:
 
 private:
     void StartNextOnlineGame();
+    void OnlinePause(int ms);
     void ShowResult(const QString& status, const QString& listLine);
     void UseRulesOfMode();
     QString DrawReason();
@@ -142,6 +146,7 @@ private:
     SessionState m_state;
     DisplaySettings m_display;
     OnlinePlay* m_online = nullptr;
+    int m_pauseDepth = 0;
 };
 
 }  // namespace velmora

@@ -28,6 +28,7 @@ Player::Player(const ProgramOptions& options) {
     online->playByIpPort = 0;  // the host takes a free port; the guest is told it
     online->Ask = [this](const QString& question) {
         questions << question;
+        if (realQuestions) return online->AskInBox(question);
         if (answers.empty()) return false;
         const bool answer = answers.front();
         answers.pop_front();
@@ -94,6 +95,10 @@ void BoxAnswerer::Tick() {
     for (Player* p : players)
         if (p && modal->parentWidget() == p->window.get()) owner = p;
     if (auto* box = qobject_cast<MessageBox*>(modal)) {
+        if (owner && owner->holdBox && owner->holdBox(box->Text())) {
+            if (!owner->heldBoxes.contains(box)) owner->heldBoxes << box;
+            return;
+        }
         if (owner) owner->boxes << box->Text();
         box->done(QDialog::Accepted);
     } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
@@ -105,6 +110,9 @@ void BoxAnswerer::Tick() {
             owner->newGameLeaveTexts << dialog->leaveButton->text();
         }
         dialog->done(QDialog::Rejected);
+        // From its own turn: this tick does not come again until it has returned.
+        if (owner && owner->afterNewGameDialog)
+            QTimer::singleShot(0, owner->window.get(), std::exchange(owner->afterNewGameDialog, {}));
     }
 }
 

@@ -70,7 +70,12 @@ struct Player {
     OnlineSession* online = nullptr;
     std::deque<bool> answers;       // what the Yes/No questions are answered, in order (empty: No)
     QStringList questions;          // the questions asked
-    QStringList boxes;              // the message boxes shown
+    QStringList boxes;              // the message boxes shown (held ones once closed)
+    bool realQuestions = false;     // questions come up in real boxes, answered like the others
+    // Boxes whose text it accepts are left open (a player who has not read them yet).
+    std::function<bool(const QString& text)> holdBox;
+    QList<QPointer<QDialog>> heldBoxes;  // the boxes left open, in order
+    std::function<void()> afterNewGameDialog;  // run once the dialog is closed (the next choice)
     int newGameDialogs = 0;         // how often the new-game dialog came up
     QStringList newGameLeaveTexts;  // its leave button's text each time
 };

@@ -337,12 +337,14 @@ struct RawPeer {
     QPointer<QTcpSocket> socket;
     QTcpSocket own;  // when the window hosts (declared last: goes first)
     QByteArray received;
+    QList<QByteArray> arrivals;  // each read as it came
     bool gone = false;
 
     void Attach(QTcpSocket* s, const std::function<void()>& onData) {
         socket = s;
         QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, onData] {
-            received += s->readAll();
+            arrivals << s->readAll();
+            received += arrivals.last();
             onData();
         });
         QObject::connect(s, &QTcpSocket::disconnected, s, [this] { gone = true; });
@@ -361,22 +363,27 @@ protected:
     void HostAgainstRaw(const QByteArray& opening) {
         host = std::make_unique<Player>();
         answerer.players = {host.get()};
+        ASSERT_TRUE(HostAgain(*raw, opening));
+    }
+
+    // The window, made already, creates a game by IP; `peer` joins it and opens with `opening`.
+    bool HostAgain(RawPeer& peer, const QByteArray& opening) {
         QTimer dialer;
         dialer.setInterval(5);
         QObject::connect(&dialer, &QTimer::timeout, [&] {
             const quint16 port = host->Online().Primary().ListeningPort();
-            if (!port || raw->socket) return;
-            raw->Attach(&raw->own, [this] {
-                if (raw->received.startsWith("Config:") && !raw->received.contains("|sent|")) {
-                    raw->received += "|sent|";
-                    raw->Write("Conectado");
+            if (!port || peer.socket) return;
+            peer.Attach(&peer.own, [&peer] {
+                if (peer.received.startsWith("Config:") && !peer.received.contains("|sent|")) {
+                    peer.received += "|sent|";
+                    peer.Write("Conectado");
                 }
             });
-            QObject::connect(&raw->own, &QTcpSocket::connected, &raw->own, [this, opening] { raw->Write(opening); });
-            raw->own.connectToHost("127.0.0.1", port);
+            QObject::connect(&peer.own, &QTcpSocket::connected, &peer.own, [&peer, opening] { peer.Write(opening); });
+            peer.own.connectToHost("127.0.0.1", port);
         });
         dialer.start();
-        ASSERT_TRUE(host->StartByIp(true, "Ana"));
+        return host->StartByIp(true, "Ana");
     }
 
     // The window joins the raw peer, which replies with `reply`.
@@ -481,6 +488,13 @@ TEST_F(RawPeerTest, ArrivalsAreSplitJoinedAndShownAsPlainBoundedText) {
     EXPECT_TRUE(host->boxes.isEmpty());
     EXPECT_EQ(host->State().LocalWins, 0);
     EXPECT_TRUE(host->State().OnlineActive);
+
+    // Two questions in one arrival: the two answers leave as two arrivals, as a copy that reads
+    // one arrival as one message needs.
+    const qsizetype before = raw->arrivals.size();
+    raw->Write("Na espera?Informacao");
+    ASSERT_TRUE(WaitFor([&] { return raw->received.endsWith(" ::: "); }));
+    EXPECT_EQ(raw->arrivals.mid(before), (QList<QByteArray>{"To na espera", "mensagem:5.8.6 ::: "}));
 }
 
 // What would let the two boards drift apart, or floods the game, ends it as a peer leaving does.
@@ -510,6 +524,82 @@ TEST_F(RawPeerTest, BadMovesAndFloodsEndTheGameWithAMessage) {
         EXPECT_FALSE(host->State().OnlineActive);
         EXPECT_TRUE(WaitFor([&] { return raw->gone; }));
         EXPECT_EQ(host->Board().Position()[36], 'P');  // the refused move was not played
+        host.reset();
+    }
+}
+
+// The peer acts and leaves while the box its message opened is still unread. The box closes with
+// the connection, the player is told once, and a second online game, started from the new-game
+// dialog that follows, gets no answer meant for the first one.
+TEST_F(RawPeerTest, APeerThatLeavesClosesItsBoxAndItsAnswerNeverReachesTheNextGame) {
+    struct Case {
+        const char* name;
+        std::function<void()> act;              // what the peer does (with the host's help)
+        QString heldBox;                        // the box the host has not read when the peer leaves
+        const char* notForTheNextPeer;          // the answer that box would have sent
+    };
+    const Case cases[] = {
+        {"resign", [this] { raw->Write("Desisto"); }, "Caio entregou o jogo.", "Desiste:OK"},
+        {"draw offer", [this] { raw->Write("PedirEmpate"); },
+         "Caio está sugerindo um empate.\nVocê aceita um empate?", "Empate:"},
+        {"draw accepted",
+         [this] {
+             raw->Write("Jogada:>:>:13(/)29");
+             ASSERT_TRUE(WaitFor([&] { return host->Session().LocalTurn(); }));
+             host->Online().OfferDraw();
+             raw->Write("Empate:sim");
+         },
+         "Caio aceitou o empate", "Empate:Terminate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRandom().SetState(0);
+        raw = std::make_unique<RawPeer>();
+        HostAgainstRaw("Nick:Caio|||5|||A");
+        host->realQuestions = true;
+        ASSERT_TRUE(Move(*host, E2, E4));
+        ASSERT_TRUE(WaitFor([&] { return raw->received.endsWith("Jogada:>:>:53(/)37"); }));
+
+        host->holdBox = [&c](const QString& text) { return text == c.heldBox; };
+        // From the new-game dialog that follows, the player creates a second game at once.
+        auto next = std::make_unique<RawPeer>();
+        bool secondGame = false;
+        host->afterNewGameDialog = [&] {
+            ProgramRandom().SetState(0);  // the host draws white again
+            secondGame = HostAgain(*next, "Nick:Duda|||5|||A");
+        };
+        // The peer leaves 300 ms after the box came up; whatever is still held then gives in
+        // after 3 s, so that a box left behind shows as an answer in the second game.
+        bool heldBoxOpenWhenTold = false;
+        Poll(host->window.get(), [&] {
+            if (host->heldBoxes.isEmpty()) return false;
+            QTimer::singleShot(300, raw->socket, [&] { raw->socket->disconnectFromHost(); });
+            return true;
+        });
+        Poll(host->window.get(), [&] {
+            if (!host->boxes.contains("Caio saiu do jogo.")) return false;
+            heldBoxOpenWhenTold = host->heldBoxes.size() == 1 && host->heldBoxes[0] && host->heldBoxes[0]->isVisible();
+            return true;
+        });
+        QTimer::singleShot(3000, host->window.get(), [&] { host->holdBox = {}; });
+        c.act();
+
+        ASSERT_TRUE(WaitFor([&] { return secondGame; }));
+        ASSERT_TRUE(WaitFor([&] { return next->received.endsWith("|sent|"); }));
+        QTest::qWait(3500);  // past the moment a held box gives in
+        EXPECT_FALSE(heldBoxOpenWhenTold);
+        EXPECT_EQ(host->boxes, QStringList{"Caio saiu do jogo."});
+        ASSERT_EQ(host->heldBoxes.size(), 1);
+        EXPECT_TRUE(!host->heldBoxes[0] || !host->heldBoxes[0]->isVisible());
+        EXPECT_FALSE(next->received.contains(c.notForTheNextPeer)) << next->received.toStdString();
+        EXPECT_EQ(host->State().OpponentNick, "Duda");
+        EXPECT_EQ(host->State().LocalWins + host->State().OpponentWins, 0);
+        EXPECT_TRUE(host->State().OnlineActive);
+        EXPECT_EQ(host->Board().Position(), kInitial);
+        EXPECT_TRUE(host->Session().LocalTurn());
+        // The second game plays on.
+        ASSERT_TRUE(Move(*host, D2, D4));
+        ASSERT_TRUE(WaitFor([&] { return next->received.endsWith("Jogada:>:>:52(/)36"); }));
         host.reset();
     }
 }
