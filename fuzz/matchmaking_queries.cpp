@@ -5,11 +5,14 @@
 // player entry in a list answer is a port and an address the caller can connect to.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <memory>
 
 #include "FuzzCheck.h"
@@ -44,6 +47,20 @@ std::string Target(const std::string& query) {
     return target;
 }
 
+// libFuzzer's own timer signal may interrupt a call: the harness goes on where it was.
+bool Connect(int fd, const sockaddr_in& addr) {
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return true;
+    if (errno != EINTR) return false;
+    pollfd p{fd, POLLOUT, 0};
+    while (poll(&p, 1, 5000) < 0)
+        if (errno != EINTR) return false;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
+    errno = error;
+    return error == 0;
+}
+
 Reply Get(int port, const std::string& target) {
     Reply reply;
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -54,15 +71,21 @@ Reply Get(int port, const std::string& target) {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(std::uint16_t(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    FUZZ_REQUIRE(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0, "the service accepts");
+    FUZZ_REQUIRE(Connect(fd, addr), std::string("the service accepts: ") + std::strerror(errno));
     const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    FUZZ_REQUIRE(send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size()), "sent");
+    for (std::size_t sent = 0; sent < request.size();) {
+        const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        FUZZ_REQUIRE(n > 0, std::string("the request is sent: ") + std::strerror(errno));
+        sent += std::size_t(n);
+    }
     std::string raw;
     char buf[4096];
     for (;;) {
         const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            FUZZ_REQUIRE(n == 0, "the service answers within 5 s: " + target);
+            FUZZ_REQUIRE(n == 0, "the service answers within 5 s: " + target + ": " + std::strerror(errno));
             break;
         }
         raw.append(buf, std::size_t(n));
