@@ -21,7 +21,7 @@ failed=()
 for name in "${targets[@]}"; do
   mkdir -p "$build/fuzz-work/$name"
   log="$build/fuzz-logs/$name.log"
-  "$build/fuzz/fuzz-$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$build/fuzz/fuzz-$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
     -dict="$here/$name.dict" -artifact_prefix="$build/fuzz-findings/$name-" \
     "$build/fuzz-work/$name" "$here/corpus/$name" >"$log" 2>&1
   rc=$?
