@@ -92,7 +92,9 @@ std::unordered_multimap<const QObject*, HandedOver*>& Connections() {
 class HandedOver final : public QSlotObjectBase {
 public:
     // One queued call; `done`, when given, is released once the slot has run (a blocking call).
-    HandedOver(QSlotObjectBase* inner, char* done) : QSlotObjectBase(&Impl), m_inner(inner), m_done(done) {}
+    HandedOver(QSlotObjectBase* inner, char* done) : QSlotObjectBase(&Impl), m_inner(inner), m_done(done) {
+        __tsan_release(&m_made);
+    }
 
     // One connection of sender's signal to a slot that runs in receiver's thread.
     HandedOver(QSlotObjectBase* inner, const QObject* sender, Signal signal, const QObject* receiver,
@@ -104,8 +106,11 @@ public:
           m_signal(signal),
           m_receiver(const_cast<QObject*>(receiver)),
           m_type(type) {
-        Unobserved hidden;
-        Connections().emplace(sender, this);
+        {
+            Unobserved hidden;
+            Connections().emplace(sender, this);
+        }
+        __tsan_release(&m_made);
     }
 
     // Everything this thread did so far happens before the slot runs from the queue.
@@ -129,6 +134,7 @@ private:
         auto* me = static_cast<HandedOver*>(self);
         switch (which) {
         case Destroy:
+            __tsan_acquire(&me->m_made);
             __tsan_acquire(&me->m_handover);
             if (me->m_connection) {
                 Unobserved hidden;
@@ -144,6 +150,7 @@ private:
             delete me;
             break;
         case Call:
+            __tsan_acquire(&me->m_made);
             if (me->m_connection && me->CalledDirectly()) {
                 me->m_inner->call(receiver, args);
                 break;
@@ -165,7 +172,11 @@ private:
     }
 
     QSlotObjectBase* m_inner;
-    char m_handover = 0;  // the sync point: its address is all ThreadSanitizer uses
+    // The sync points: their addresses are all ThreadSanitizer uses. m_made orders the making of this
+    // wrapper before its use (Qt publishes a connection to the emitting threads with atomics that
+    // ThreadSanitizer does not see); m_handover is the hand-over itself.
+    char m_made = 0;
+    char m_handover = 0;
     char* m_done = nullptr;
     bool m_connection = false;
     const QObject* m_sender = nullptr;
