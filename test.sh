@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice:
+# Installs what is missing, then builds and runs every test twice, with the fuzz targets and the
+# packages between:
 #  1. under ThreadSanitizer (build/tsan), with tests/tsan.supp, which names only libraries;
+#  - every fuzz target for 20 s (build/fuzz, clang with libFuzzer; about 4 minutes in all, the
+#    build from clean included); a finding fails the run (fuzz/run.sh);
+#  - scripts/package-test.sh builds the Debian packages (build/package), installs them, tries the
+#    installed programs and removes them (it only builds and checks them where installing is not
+#    allowed);
 #  2. under AddressSanitizer and UndefinedBehaviorSanitizer (build/test).
-# Between the two, scripts/package-test.sh builds the Debian packages (build/package), installs
-# them, tries the installed programs and removes them (it only builds and checks them where
-# installing is not allowed).
 # A private PulseAudio server with a null sink (build/audio) takes the sounds of both stages; it
 # is stopped at the end, also on failure. Without it the sound-output tests say so and skip.
 # Any sanitizer report fails the run. The last line printed is CTest's summary of stage 2.
@@ -32,6 +35,12 @@ TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressi
   ctest --test-dir build/tsan --output-on-failure -j2 >build/tsan/ctest.log 2>&1 || {
     cat build/tsan/ctest.log; echo "ThreadSanitizer stage failed"; exit 1; }
 grep -E "tests passed|tests failed" build/tsan/ctest.log | tail -n 1
+
+echo "== Fuzz targets: 20 s each"
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 \
+  "${launcher[@]}" >/dev/null
+cmake --build build/fuzz
+fuzz/run.sh build/fuzz 20 || { echo "Fuzz stage failed"; exit 1; }
 
 scripts/package-test.sh
 

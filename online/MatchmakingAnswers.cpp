@@ -148,7 +148,7 @@ WaitingList ParseWaitingList(const QString& answer, const QString& localNick) {
         if (field.isEmpty()) break;
         if (!field.startsWith(QLatin1String("!!"))) continue;
         const QString entry = field.mid(2);
-        if (entry == list.ownEntry || entry == localNick) continue;
+        if (entry.isEmpty() || entry == list.ownEntry || entry == localNick) continue;
         if (!list.candidates.isEmpty() && list.candidates.back() == entry) continue;
         list.candidates.append(entry);
     }

@@ -17,6 +17,8 @@ PACKAGES=(
   libminiupnpc-dev libnatpmp-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the fuzz targets: clang with libFuzzer and the sanitizers' run-time libraries
+  clang-14 libclang-rt-14-dev
   # the matchmaking service: HTTP server library, Redis client library, Redis (the shared store
   # and the tests' private server) and the load generator of its benchmark
   libmicrohttpd-dev libhiredis-dev redis-server wrk

@@ -135,6 +135,7 @@ TEST(MatchmakingAnswers, ListAnswersAreClassifiedAndTheCandidatesRead) {
         {"x**!!Ana**!!c**!!c**!!d**!!c", {"c", "d", "c"}},       // the nick, and a repeated neighbour
         {"x**!!a******!!b", {"a"}},                             // an empty field ends the list
         {"x**y**!!a", {"a"}},                                   // fields without "!!" are skipped
+        {"x**!!**!!b", {"b"}},                                  // a "!!" without an address is nobody
     };
     // clang-format on
     for (const Case& c : cases) EXPECT_EQ(ParseWaitingList(c.answer, "Ana").candidates, c.candidates) << c.answer;
