@@ -79,6 +79,10 @@ StandInIgd::StandInIgd(const Behaviour& behaviour) : behaviour_(behaviour) {
 StandInIgd::~StandInIgd() {
     quit();
     wait();
+    // The router's thread last wrote the list under the lock; emptying it under the lock orders
+    // that before the list goes (a thread's end is not seen as such by ThreadSanitizer).
+    std::lock_guard lock(mutex_);
+    actions_.clear();
 }
 
 QUrl StandInIgd::DescriptionUrl() const {
@@ -168,6 +172,10 @@ StandInNatPmp::StandInNatPmp(bool silent, quint16 mappedPort) : silent_(silent),
 StandInNatPmp::~StandInNatPmp() {
     quit();
     wait();
+    // The router's thread last wrote the list under the lock; emptying it under the lock orders
+    // that before the list goes (a thread's end is not seen as such by ThreadSanitizer).
+    std::lock_guard lock(mutex_);
+    requests_.clear();
 }
 
 QList<StandInNatPmp::Request> StandInNatPmp::Requests() const {
