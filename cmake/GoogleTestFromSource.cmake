@@ -1,6 +1,6 @@
 # GoogleTest and GoogleMock built from their sources inside this build, for a target that has no
 # packaged GoogleTest (the Windows cross build). Debian's googletest package ships the sources.
-set(VELMORA_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's source folder")
+set(VELMORA_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's source folder (a release of googletest on Windows)")
 if(NOT EXISTS ${VELMORA_GOOGLETEST_SOURCE}/CMakeLists.txt)
   message(FATAL_ERROR "No GoogleTest sources in ${VELMORA_GOOGLETEST_SOURCE} (Debian: apt-get install googletest)")
 endif()
