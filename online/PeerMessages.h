@@ -117,9 +117,6 @@ Opening ParseOpening(const QString& message);
 // Parses the fields of a handshake reply (with or without its "Config:" prefix).
 HandshakeReply ParseHandshakeReply(const QString& message);
 
-// Classifies one whole message (no splitting): the dispatch's matching, keyword by keyword.
-Message ClassifyMessage(const QString& message);
-
 // Splits what arrives on one connection into messages. The protocol has no delimiter: fixed
 // keywords and complete moves are read off the front of an arrival one after the other; a
 // message of free text (chat, "Nick:", "Config:", "Comeca:") and a text that starts with no known

@@ -125,7 +125,12 @@ void OpenGameDialog::DeleteSelected() {
     const int row = SelectedRow(slotList);
     if (row < 0) return;
     QString error;
-    if (!m_store.Delete(slotList->item(row)->text(), nullptr, &error)) {
+    // The change may wait a moment for another copy's lock while events run: no second click
+    // meanwhile.
+    setEnabled(false);
+    const bool deleted = m_store.Delete(slotList->item(row)->text(), nullptr, &error);
+    setEnabled(true);
+    if (!deleted) {
         Say(QStringLiteral("Excluir"), QStringLiteral("O jogo não foi excluído.\n\n") + error);
         return;
     }

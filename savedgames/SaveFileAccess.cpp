@@ -59,6 +59,33 @@ QString BusyText() {
         "Tente de novo em instantes.");
 }
 
+QString ForeignFolderText(const QString& folder) {
+    return QStringLiteral(
+               "A pasta de jogos salvos %1 pertence a outro usuário, que poderia trocar ou apagar os "
+               "seus jogos. Use uma pasta sua (a variável VELMORA_SAVED_GAMES_DIR escolhe a pasta).")
+        .arg(Quoted(folder));
+}
+QString OpenFolderText(const QString& folder) {
+    return QStringLiteral(
+               "A pasta de jogos salvos %1 pode ser alterada por outros usuários (ela não tem o bit "
+               "\"sticky\", que protege os arquivos de cada dono), e eles poderiam trocar ou apagar os "
+               "seus jogos. Use uma pasta só sua (a variável VELMORA_SAVED_GAMES_DIR escolhe a pasta).")
+        .arg(Quoted(folder));
+}
+QString ForeignFileText(const QString& path) {
+    return QStringLiteral(
+               "O arquivo de jogos salvos %1 pertence a outro usuário, e a pasta só deixa o dono de um "
+               "arquivo substituí-lo. Use uma pasta só sua (a variável VELMORA_SAVED_GAMES_DIR "
+               "escolhe a pasta).")
+        .arg(Quoted(path));
+}
+QString ForeignLockText(const QString& lockPath) {
+    return QStringLiteral(
+               "O arquivo de trava %1 pertence a outro usuário, que assim poderia impedir as gravações. "
+               "Use uma pasta só sua (a variável VELMORA_SAVED_GAMES_DIR escolhe a pasta).")
+        .arg(Quoted(lockPath));
+}
+
 }  // namespace
 
 QString WriteFailureText(int errorNumber, const QString& path) {
@@ -105,7 +132,9 @@ struct SaveFolder::Impl {
     QString path;     // the file's path as given, for messages
     QByteArray name;  // the file's name inside the folder
     int dirFd = -1;
-    int lockFd = -1;  // a lock file, only where the folder itself cannot be locked
+    int lockFd = -1;  // the lock file, where the folder itself is not locked
+
+    QString FolderPath() const { return QFileInfo(path).absolutePath(); }
 
     ~Impl() {
         if (lockFd >= 0) ::close(lockFd);
@@ -114,6 +143,9 @@ struct SaveFolder::Impl {
 };
 
 namespace {
+
+constexpr mode_t PrivateFolderMode = 0700;
+constexpr mode_t PrivateFileMode = 0600;
 
 // One try at the lock: 0 when taken, EWOULDBLOCK while another process holds it, else the error.
 int TryFlock(int fd) {
@@ -131,6 +163,61 @@ int TryRecordLock(int fd) {
         if (::fcntl(fd, F_SETLK, &range) == 0) return 0;
         if (errno != EINTR) return (errno == EAGAIN || errno == EACCES) ? EWOULDBLOCK : errno;
     }
+}
+
+// Whether anyone but the owner may open the folder: when no one can, its own lock is private.
+bool IsPrivateFolder(const struct stat& folder) {
+    return folder.st_uid == ::geteuid() && (folder.st_mode & 077) == 0;
+}
+
+// Why a folder cannot hold this user's saved games, or empty when it can: it belongs to another
+// user (the administrator aside), or others may create and remove files in it without the
+// sticky bit (the group counts as others unless it is this user's own).
+QString UntrustedFolderProblem(const struct stat& folder, const QString& folderPath) {
+    if (folder.st_uid != ::geteuid() && folder.st_uid != 0) return ForeignFolderText(folderPath);
+    const bool othersWrite = (folder.st_mode & S_IWOTH) != 0 ||
+                             ((folder.st_mode & S_IWGRP) != 0 && folder.st_gid != ::getegid());
+    if (othersWrite && (folder.st_mode & S_ISVTX) == 0) return OpenFolderText(folderPath);
+    return QString();
+}
+
+// Opens (creating it when missing) the lock file beside the saved-games file: only a regular
+// file of this user, never through a link, and one that others could open is made private.
+// Answers the descriptor, or -1 with *problem set.
+int OpenPrivateLockFile(int dirFd, const QByteArray& lockName, const QString& lockPath, QString* problem) {
+    const int fd = ::openat(dirFd, lockName.constData(),
+                            O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, PrivateFileMode);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        if ((st.st_mode & 077) != 0) ::fchmod(fd, PrivateFileMode);
+        return fd;
+    }
+    const int e = errno;
+    if (fd >= 0) ::close(fd);
+    if (fd >= 0 && S_ISREG(st.st_mode) && st.st_uid != ::geteuid()) *problem = ForeignLockText(lockPath);
+    else if (fd < 0 && e == EACCES) *problem = ForeignLockText(lockPath);
+    else
+        *problem = QStringLiteral("O arquivo de jogos salvos não pôde ser travado para gravar: %1 não é um "
+                                  "arquivo comum que possa ser aberto. Apague-o e tente de novo.")
+                       .arg(Quoted(lockPath));
+    return -1;
+}
+
+// Whether the file at name belongs to another user in a folder with the sticky bit, where only
+// its owner (or the administrator) may replace it.
+bool IsForeignFileInStickyFolder(int dirFd, const QByteArray& name) {
+    struct stat folder {}, file {};
+    return ::geteuid() != 0 && ::fstat(dirFd, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 &&
+           ::fstatat(dirFd, name.constData(), &file, AT_SYMLINK_NOFOLLOW) == 0 && file.st_uid != ::geteuid() &&
+           folder.st_uid != ::geteuid();
+}
+
+// The sentence for a rename onto the file's name that failed with errorNumber, naming the
+// file's owner when that is the cause.
+QString RenameFailureText(int dirFd, const QByteArray& name, int errorNumber, const QString& path) {
+    if ((errorNumber == EPERM || errorNumber == EACCES) && IsForeignFileInStickyFolder(dirFd, name))
+        return ForeignFileText(path);
+    return WriteFailureText(errorNumber, path);
 }
 
 bool IsTempOf(const QString& entry, const QString& fileName, long long* pid) {
@@ -151,6 +238,19 @@ bool ProcessIsGone(long long pid) { return ::kill(pid_t(pid), 0) != 0 && errno =
 SaveFolder::SaveFolder() : d(std::make_unique<Impl>()) {}
 SaveFolder::~SaveFolder() = default;
 
+bool SaveFolder::CreateFolder(const QString& filePath, QString* error) {
+    const QString folder = QFileInfo(filePath).absolutePath();
+    // Each missing folder from the top down, private from the moment it exists.
+    const QStringList parts = folder.split(u'/', Qt::SkipEmptyParts);
+    QString at;
+    for (const QString& part : parts) {
+        at += u'/' + part;
+        if (::mkdir(QFile::encodeName(at).constData(), PrivateFolderMode) != 0 && errno != EEXIST)
+            return Fail(error, QStringLiteral("A pasta %1 não pôde ser criada: %2.").arg(Quoted(at), SystemText(errno)));
+    }
+    return true;
+}
+
 bool SaveFolder::Open(const QString& filePath, QString* error, bool* missing) {
     if (missing) *missing = false;
     const QFileInfo info(filePath);
@@ -158,39 +258,54 @@ bool SaveFolder::Open(const QString& filePath, QString* error, bool* missing) {
     d->name = QFile::encodeName(info.fileName());
     const QString folder = info.absolutePath();
     d->dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d->dirFd >= 0) return true;
-    const int e = errno;
-    if ((e == ENOENT || e == ENOTDIR) && missing) {
-        *missing = true;
-        return true;
+    if (d->dirFd < 0) {
+        const int e = errno;
+        if ((e == ENOENT || e == ENOTDIR) && missing) {
+            *missing = true;
+            return true;
+        }
+        return Fail(error, QStringLiteral("A pasta %1 não pôde ser aberta: %2.").arg(Quoted(folder), SystemText(e)));
     }
-    return Fail(error, QStringLiteral("A pasta %1 não pôde ser aberta: %2.").arg(Quoted(folder), SystemText(e)));
+    struct stat st {};
+    if (::fstat(d->dirFd, &st) != 0) return Fail(error, SystemText(errno));
+    const QString problem = UntrustedFolderProblem(st, folder);
+    if (!problem.isEmpty()) {
+        ::close(d->dirFd);
+        d->dirFd = -1;
+        return Fail(error, problem);
+    }
+    return true;
 }
 
-bool SaveFolder::Lock(int waitMs, QString* error) {
+bool SaveFolder::Lock(int waitMs, QString* error, const std::function<void(int)>& pause) {
+    struct stat folder {};
+    if (::fstat(d->dirFd, &folder) != 0) return Fail(error, SystemText(errno));
     int fd = d->dirFd;
     int (*tryLock)(int) = TryFlock;
+    // In a folder others may open, a lock file only this user can open; also where the file
+    // system cannot lock a folder (some network file systems), locked by record there.
+    auto useLockFile = [&](int (*how)(int)) {
+        const QByteArray lockName = d->name + ".lock";
+        const QString lockPath = d->FolderPath() + u'/' + QFile::decodeName(lockName);
+        QString problem;
+        d->lockFd = OpenPrivateLockFile(d->dirFd, lockName, lockPath, &problem);
+        if (d->lockFd < 0) return Fail(error, problem);
+        fd = d->lockFd;
+        tryLock = how;
+        return true;
+    };
+    if (!IsPrivateFolder(folder) && !useLockFile(TryFlock)) return false;
     QElapsedTimer waited;
     waited.start();
     for (;;) {
         int e = tryLock(fd);
         if (e == 0) return true;
         if (e != EWOULDBLOCK && tryLock == TryFlock) {
-            // A file system that cannot lock a folder (some network file systems): a lock file
-            // beside the saved-games file instead, locked by record.
-            const QByteArray lockName = d->name + ".lock";
-            d->lockFd = ::openat(d->dirFd, lockName.constData(),
-                                 O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
-            struct stat st {};
-            if (d->lockFd < 0 || ::fstat(d->lockFd, &st) != 0 || !S_ISREG(st.st_mode)) {
-                const QString lockPath = QFileInfo(d->path).absolutePath() + u'/' + QFile::decodeName(lockName);
-                return Fail(error, QStringLiteral("O arquivo de jogos salvos não pôde ser travado para gravar: "
-                                                  "a pasta não aceita travas e %1 não é um arquivo comum que "
-                                                  "possa ser aberto. Apague-o e tente de novo.")
-                                       .arg(Quoted(lockPath)));
+            if (d->lockFd >= 0) {
+                tryLock = TryRecordLock;
+            } else if (!useLockFile(TryRecordLock)) {
+                return false;
             }
-            fd = d->lockFd;
-            tryLock = TryRecordLock;
             continue;
         }
         if (e != EWOULDBLOCK)
@@ -198,7 +313,8 @@ bool SaveFolder::Lock(int waitMs, QString* error) {
                 error,
                 QStringLiteral("O arquivo de jogos salvos não pôde ser travado para gravar: %1.").arg(SystemText(e)));
         if (waited.elapsed() >= waitMs) return Fail(error, BusyText());
-        QThread::msleep(LockPollMs);
+        if (pause) pause(LockPollMs);
+        else QThread::msleep(LockPollMs);
     }
 }
 
@@ -287,6 +403,10 @@ bool SaveFolder::Read(QByteArray& bytes, bool* exists, bool* readOnly, QString* 
     return true;
 }
 
+QString SaveFolder::ReplaceProblem() const {
+    return d->dirFd >= 0 && IsForeignFileInStickyFolder(d->dirFd, d->name) ? ForeignFileText(d->path) : QString();
+}
+
 bool SaveFolder::Replace(const QByteArray& bytes, QString* error) {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const QString prefix = TempPrefix(QFile::decodeName(d->name), ::getpid());
@@ -298,7 +418,7 @@ bool SaveFolder::Replace(const QByteArray& bytes, QString* error) {
         tempName = QFile::encodeName(prefix + suffix);
         // O_EXCL with O_CREAT never opens something that is already there, link or not.
         fd = ::openat(d->dirFd, tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                      0666);
+                      PrivateFileMode);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return Fail(error, WriteFailureText(errno, d->path));
@@ -309,9 +429,8 @@ bool SaveFolder::Replace(const QByteArray& bytes, QString* error) {
         return Fail(error, WriteFailureText(e, d->path));
     };
 
-    struct stat old {};
-    if (::fstatat(d->dirFd, d->name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd, old.st_mode & 0777);
+    // Private whatever the umask says; the mode of the file being replaced is not taken over.
+    ::fchmod(fd, PrivateFileMode);
 
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -325,7 +444,11 @@ bool SaveFolder::Replace(const QByteArray& bytes, QString* error) {
     fd = -1;
     if (closed != 0 && errno != EINTR) return failed(errno);
     // The rename replaces whatever has the name, a symbolic link included, instead of following it.
-    if (::renameat(d->dirFd, tempName.constData(), d->dirFd, d->name.constData()) != 0) return failed(errno);
+    if (::renameat(d->dirFd, tempName.constData(), d->dirFd, d->name.constData()) != 0) {
+        const int e = errno;
+        ::unlinkat(d->dirFd, tempName.constData(), 0);
+        return Fail(error, RenameFailureText(d->dirFd, d->name, e, d->path));
+    }
     ::fsync(d->dirFd);
     return true;
 }
@@ -347,14 +470,30 @@ bool SaveFolder::Open(const QString& filePath, QString* error, bool* missing) {
     return true;
 }
 
-bool SaveFolder::Lock(int waitMs, QString* error) {
+bool SaveFolder::CreateFolder(const QString& filePath, QString* error) {
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (QDir().mkpath(folder)) return true;
+    return Fail(error, QStringLiteral("A pasta %1 não pôde ser criada.").arg(Quoted(folder)));
+}
+
+bool SaveFolder::Lock(int waitMs, QString* error, const std::function<void(int)>& pause) {
     d->lock = std::make_unique<QLockFile>(d->path + QStringLiteral(".lock"));
-    if (d->lock->tryLock(waitMs)) return true;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (d->lock->tryLock(0)) return true;
+        if (d->lock->error() != QLockFile::LockFailedError || waited.elapsed() >= waitMs) break;
+        if (pause) pause(LockPollMs);
+        else QThread::msleep(LockPollMs);
+    }
+    if (d->lock->error() == QLockFile::NoError) return true;
     if (d->lock->error() == QLockFile::LockFailedError) return Fail(error, BusyText());
     return Fail(error, WriteFailureText(EACCES, d->path));
 }
 
 int SaveFolder::RemoveLeftovers() { return 0; }
+
+QString SaveFolder::ReplaceProblem() const { return QString(); }
 
 bool SaveFolder::Read(QByteArray& bytes, bool* exists, bool* readOnly, QString* error) {
     bytes.clear();

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace velmora {
@@ -24,9 +25,14 @@ inline constexpr int LeftoverTempSeconds = 120;
 // Writes go to a new temporary file created beside the file, which then replaces the file's
 // name in one step: a link or any other file at that name is replaced, never written through.
 //
-// The lock that orders changes is the kernel's lock on the folder itself, so nothing another
-// user leaves beside the file (a lock file, a folder, a link) can block it, and it ends with
-// the process that holds it, however the process ends.
+// The lock that orders changes is a kernel lock that only the file's owner can take: on the
+// folder itself when no one else may open the folder (mode 0700), else on a lock file beside
+// the saved-games file that only its owner may open (mode 0600). Another user can therefore
+// neither hold it nor plant something that blocks it, and it ends with the process that holds
+// it, however the process ends.
+//
+// A folder that another user owns, or that others may change without the sticky bit (which
+// keeps each user's files to their owner), is refused: anyone could swap the file there.
 //
 // Failures come back as a Portuguese sentence in *error.
 class SaveFolder {
@@ -36,12 +42,18 @@ public:
     SaveFolder(const SaveFolder&) = delete;
     SaveFolder& operator=(const SaveFolder&) = delete;
 
+    // Creates the folder of filePath and any folder above it that is missing, each readable by
+    // its owner alone.
+    static bool CreateFolder(const QString& filePath, QString* error);
+
     // Opens the folder of filePath. *missing (when given) tells a folder that does not exist,
     // which is no error for a reader: the file is missing too.
     bool Open(const QString& filePath, QString* error, bool* missing = nullptr);
 
-    // Takes the lock for changing the file, waiting up to waitMs for another writer.
-    bool Lock(int waitMs, QString* error);
+    // Takes the lock for changing the file, waiting up to waitMs for another writer; pause(ms)
+    // (when given) passes each moment of waiting, so a caller on the UI thread can let events
+    // run meanwhile.
+    bool Lock(int waitMs, QString* error, const std::function<void(int)>& pause = {});
 
     // Removes the temporary copies that saves killed midway left beside the file: files named as
     // this class names them, owned by this user, whose process is gone or which are older than
@@ -52,7 +64,12 @@ public:
     // tells a file that has no write permission for anyone or none for this user.
     bool Read(QByteArray& bytes, bool* exists, bool* readOnly, QString* error);
 
-    // Replaces the file with bytes (its permissions kept when it existed). Call it under the lock.
+    // Why this user cannot replace the file, or empty: in a folder with the sticky bit only the
+    // owner of a file may replace it, so a file another user made there stays theirs.
+    QString ReplaceProblem() const;
+
+    // Replaces the file with a new one that holds bytes and that only its owner may read and
+    // write (0600), whoever made the file it replaces. Call it under the lock.
     bool Replace(const QByteArray& bytes, QString* error);
 
     // The temporary name a save of this process would use, without the random part

@@ -91,7 +91,12 @@ void SaveGameDialog::SaveSelected() {
     game.upperName = names.upper;
     game.lowerName = names.lower;
     QString error;
-    if (!m_store.Save(slot, name, game, &error)) {
+    // The save may wait a moment for another copy's lock while events run: no second click
+    // meanwhile.
+    setEnabled(false);
+    const bool saved = m_store.Save(slot, name, game, &error);
+    setEnabled(true);
+    if (!saved) {
         Say(QStringLiteral("Salvar"), QStringLiteral("O jogo não foi salvo.\n\n") + error);
         return;
     }

@@ -4,6 +4,7 @@
 #include "ProfileFile.h"
 #include "SaveFileAccess.h"
 #include "TextFields.h"
+#include "Waiting.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,19 +43,18 @@ bool ReadProfile(const QString& path, ProfileFile& out, QString* error) {
 // Reads, changes and writes the file under the folder's lock (change answers whether it changed
 // anything, or fails with *error). The new contents go to a temporary file beside the old one
 // that replaces it only once it is complete.
-bool ChangeProfile(const QString& path, int lockWaitMs, const std::function<bool(ProfileFile&, QString*)>& change,
-                   QString* error) {
-    const QString folderPath = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folderPath))
-        return Fail(error, QStringLiteral("A pasta %1 não pôde ser criada.").arg(Quoted(folderPath)));
+bool ChangeProfile(const QString& path, int lockWaitMs, const std::function<void(int)>& pause,
+                   const std::function<bool(ProfileFile&, QString*)>& change, QString* error) {
+    if (!SaveFolder::CreateFolder(path, error)) return false;
 
     SaveFolder folder;
-    if (!folder.Open(path, error) || !folder.Lock(lockWaitMs, error)) return false;
+    if (!folder.Open(path, error) || !folder.Lock(lockWaitMs, error, pause)) return false;
     folder.RemoveLeftovers();
 
     QByteArray bytes;
     bool existed = false, readOnly = false;
     if (!folder.Read(bytes, &existed, &readOnly, error)) return false;
+    if (const QString problem = folder.ReplaceProblem(); existed && !problem.isEmpty()) return Fail(error, problem);
     if (existed && readOnly)
         return Fail(error, QStringLiteral("O arquivo de jogos salvos %1 é somente leitura.").arg(Quoted(path)));
 
@@ -158,7 +158,7 @@ QString NameProblem(const QString& name) {
     return QString();
 }
 
-SavedGamesStore::SavedGamesStore(QString filePath) : m_path(std::move(filePath)) {}
+SavedGamesStore::SavedGamesStore(QString filePath) : m_path(std::move(filePath)), m_lockPause(WaitMs) {}
 
 bool SavedGamesStore::SlotNames(QStringList& names, QString* error) const {
     names.clear();
@@ -186,7 +186,7 @@ bool SavedGamesStore::Save(int slot, const QString& name, const SavedGame& game,
     const QString problem = NameProblem(name);
     if (!problem.isEmpty()) return Fail(error, problem);
     return ChangeProfile(
-        m_path, m_lockWaitMs,
+        m_path, m_lockWaitMs, m_lockPause,
         [&](ProfileFile& p, QString* clash) {
             *clash = ClashWithOtherGames(p, slot, name);
             if (!clash->isEmpty()) return false;
@@ -202,7 +202,7 @@ bool SavedGamesStore::Save(int slot, const QString& name, const SavedGame& game,
 bool SavedGamesStore::Delete(const QString& name, bool* deleted, QString* error) {
     bool found = false;
     bool ok = ChangeProfile(
-        m_path, m_lockWaitMs,
+        m_path, m_lockWaitMs, m_lockPause,
         [&](ProfileFile& p, QString*) {
             for (int i = 0; i < SlotCount; ++i) {
                 if (p.Contains(SlotSection, SlotKey(i)) && p.Value(SlotSection, SlotKey(i)) == name) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace velmora {
@@ -84,10 +85,14 @@ public:
     // How long a change waits for another writer's lock before it gives up. The lock ends with
     // the process that holds it, so a crashed writer never blocks a save.
     void SetLockWaitMs(int ms) { m_lockWaitMs = ms; }
+    // What passes each moment of that wait: WaitMs by default, so that the window's events keep
+    // running while a save waits (callers keep the player from starting another change meanwhile).
+    void SetLockPause(std::function<void(int)> pause) { m_lockPause = std::move(pause); }
 
 private:
     QString m_path;
     int m_lockWaitMs = 5000;
+    std::function<void(int)> m_lockPause;
 };
 
 }  // namespace velmora

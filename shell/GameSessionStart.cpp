@@ -216,6 +216,7 @@ void GameSession::PrepareOnlineGame(const NewGameChoice& choice) {
 // Whatever the mode, the dialog's fields are remembered for the next run.
 void GameSession::RememberChoices(const QString& playerName) {
     const SessionState& s = m_state;
+    const SettingsBatch oneWrite;
     WriteShellSetting(keys::LevelKey, QString::number(s.Level));
     WriteShellSetting(keys::PlayWhiteKey, BoolText(m_display.PlayWhite));
     WriteShellSetting(keys::WhiteBelowKey, BoolText(m_display.WhiteBelow));

@@ -353,10 +353,13 @@ void MainWindow::OnActivated() {
 void MainWindow::SaveDisplaySettingsAndExit() {
     m_closing = true;
     const DisplaySettings& d = m_session->Display();
-    WriteShellSetting(keys::AnimationSpeedKey, QString::number(d.AnimationSetting));
-    WriteShellSetting(keys::CoordinatesKey, d.CoordsOn ? "1" : "0");
-    WriteShellSetting(keys::GridLinesKey, d.LinesOn ? "1" : "0");
-    WriteShellSetting(keys::SoundKey, d.SoundOn ? "1" : "0");
+    {
+        const SettingsBatch oneWrite;
+        WriteShellSetting(keys::AnimationSpeedKey, QString::number(d.AnimationSetting));
+        WriteShellSetting(keys::CoordinatesKey, d.CoordsOn ? "1" : "0");
+        WriteShellSetting(keys::GridLinesKey, d.LinesOn ? "1" : "0");
+        WriteShellSetting(keys::SoundKey, d.SoundOn ? "1" : "0");
+    }
     if (m_session->EndProgram) m_session->EndProgram(0);
 }
 

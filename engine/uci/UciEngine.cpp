@@ -21,6 +21,8 @@ constexpr int MaxUciDepth = 60;
 constexpr int MaxPerftDepth = 30;
 // Clock values are clamped to this (about eleven days) before any arithmetic.
 constexpr long long MaxClockMs = 1'000'000'000;
+// The least time kept back on the clock when the clock holds enough (see PlanSearchTimeMs).
+constexpr long long MinReserveMs = 300;
 const char* const StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // A whole decimal number with an optional sign; values beyond 10^18 in size read as 10^18.
@@ -69,6 +71,25 @@ void Advance(ChessEngine& board, const Move& m) {
 
 }  // namespace
 
+long long PlanSearchTimeMs(const GoTimeLimits& limits) {
+    // The move must reach the GUI before its clock runs out as the GUI measures it: the search
+    // stops at 90% of its share less 20 ms, which leaves room to finish the current node, write
+    // the move and cross the pipe.
+    auto stopAt = [](long long share) { return std::max(0LL, share * 9 / 10 - 20); };
+    if (limits.moveTimeMs) return stopAt(std::clamp(*limits.moveTimeMs, 0LL, MaxClockMs));
+    if (!limits.clockMs) return -1;
+    const long long clock = std::clamp(*limits.clockMs, -1LL, MaxClockMs);
+    if (clock <= 0) return 0;
+    const long long inc = std::clamp(limits.incrementMs, 0LL, MaxClockMs);
+    // Kept back from every plan: a tenth of the clock, at least MinReserveMs when the clock
+    // holds three times that, else a third of it.
+    const long long reserve = std::max(clock / 10, std::min(MinReserveMs, clock / 3));
+    const long long available = clock - reserve;
+    const long long togo = limits.movesToGo > 0 ? std::min(limits.movesToGo, 50LL) : 30;
+    const long long share = std::min(available / togo + inc * 3 / 4, available);
+    return stopAt(share);
+}
+
 UciEngine::UciEngine(std::ostream& out)
     : m_out(out), m_engine(std::make_unique<ChessEngine>()), m_board(std::make_unique<ChessEngine>()),
       m_lineBoard(std::make_unique<ChessEngine>()) {
@@ -109,9 +130,8 @@ bool UciEngine::Command(const std::string& rawLine) {
     } else if (cmd == "stop") {
         StopSearch();
     } else if (cmd == "quit") {
-        // A perft with a depth counts to its end, as it would before the next command.
-        if (m_task == Task::Perft) JoinSearch();
-        else StopSearch();
+        // Quits at once: a search answers with the best move it has, a perft stops uncounted.
+        StopSearch();
         return false;
     } else if (cmd == "d") {
         Display();
@@ -318,26 +338,12 @@ void UciEngine::Go(std::istringstream& in) {
         Send(text);
     }
 
-    // Time: a fixed time per move, or a share of the clock; a clock at zero or below means move
-    // now. The search stops at 90% of the share less 20 ms, so that the move arrives in time as
-    // the GUI measures it, also on a busy machine.
-    const bool white = m_position.WhiteToMove;
-    const bool haveClock = white ? haveWtime : haveBtime;
-    const long long clock = std::clamp(white ? wtime : btime, -1LL, MaxClockMs);
-    const long long inc = std::clamp(white ? winc : binc, 0LL, MaxClockMs);
-    long long share = -1;  // no time limit
-    if (haveMovetime) {
-        share = std::clamp(movetime, 0LL, MaxClockMs);
-    } else if (haveClock) {
-        if (clock <= 0) {
-            share = 0;
-        } else {
-            const long long togo = movestogo > 0 ? std::min(movestogo, 50LL) : 30;
-            share = clock / togo + inc * 3 / 4;
-            share = std::min(share, std::max(clock - 50, clock / 2));  // never the whole clock
-        }
-    }
-    const long long limitMs = share < 0 ? -1 : std::max(0LL, share * 9 / 10 - 20);
+    GoTimeLimits limits;
+    if (haveMovetime) limits.moveTimeMs = movetime;
+    if (m_position.WhiteToMove ? haveWtime : haveBtime) limits.clockMs = m_position.WhiteToMove ? wtime : btime;
+    limits.incrementMs = m_position.WhiteToMove ? winc : binc;
+    limits.movesToGo = movestogo;
+    const long long limitMs = PlanSearchTimeMs(limits);
 
     int searchDepth;
     if (haveDepth) {

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -16,6 +17,24 @@
 #include <vector>
 
 namespace velmora {
+
+// The time limits of one "go" command that bear on how long the engine may think: a fixed time
+// per move, or the clock of the side to move with its increment and the moves left until the
+// next time control (0 when the GUI sends none). Values are as the GUI sent them, in ms.
+struct GoTimeLimits {
+    std::optional<long long> moveTimeMs;
+    std::optional<long long> clockMs;
+    long long incrementMs = 0;
+    long long movesToGo = 0;
+};
+
+// How long the search may run before it must stop, in ms, or -1 for no time limit. A fixed time
+// per move is taken as given; a clock is shared out over the moves to go, but only after a
+// reserve is put aside that grows with the clock (a tenth of it, and at least a few hundred ms
+// when the clock holds that much), so that a machine that stalls for a moment never costs the
+// game on time, also on the last move before the time control. A clock at or below zero means
+// move at once.
+long long PlanSearchTimeMs(const GoTimeLimits& limits);
 
 class UciEngine {
 public:

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/resource.h>
 #include <csignal>
@@ -326,8 +327,14 @@ TEST(SavedGamesStoreTest, HeldLockMakesTheSaveWaitThenGiveUp) {
     QString error;
     ASSERT_TRUE(other->Open(path, &error) && other->Lock(0, &error)) << error.toStdString();
     SavedGamesStore store(path);
-    store.SetLockWaitMs(50);
+    store.SetLockWaitMs(100);
+    // The window's events keep running while the save waits.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(5);
     EXPECT_FALSE(store.Save(0, "Um", SavedGame{}, &error));
+    EXPECT_GT(ticks, 3);
     EXPECT_TRUE(error.contains(QString::fromUtf8("outra cópia"))) << error.toStdString();
     EXPECT_FALSE(QFile::exists(path));
     other.reset();

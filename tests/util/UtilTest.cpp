@@ -8,10 +8,20 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryFile>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <string>
 
 using namespace velmora;
 
@@ -83,6 +93,109 @@ TEST_F(Settings, PortsFallBackWhenNotAWholeNumberFrom1To65535) {
         EXPECT_EQ(ReadSuggestedPort(), c.wantSuggested);
         EXPECT_EQ(ReadLocalPort(), c.wantLocal);
     }
+}
+
+// Whatever sits at the settings file's name, start-up goes on: a pipe (whose open would wait
+// for a writer for ever), a folder or a file far too large is not read, the options keep their
+// defaults, what is written stays in memory, one line on standard error says why, and the thing
+// at the name is left as it was.
+TEST_F(Settings, APipeAFolderOrAHugeFileGiveDefaultsAtOnce) {
+    const QByteArray path = QFile::encodeName(SettingsFile());
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+        std::function<void()> remove;
+        const char* says;
+    } cases[] = {
+        {"pipe", [&] { return mkfifo(path, 0600) == 0; }, [&] { unlink(path); }, "arquivo comum"},
+        {"folder", [&] { return mkdir(path, 0700) == 0; }, [&] { rmdir(path); }, "arquivo comum"},
+        {"huge file", [&] { return truncate(path, 0) == 0 || (close(open(path, O_CREAT | O_WRONLY, 0600)), true); },
+         [&] { unlink(path); }, "MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ClearSettings();
+        ASSERT_TRUE(c.make());
+        if (std::string(c.name) == "huge file") {
+            ASSERT_EQ(truncate(path, 64LL * 1024 * 1024), 0);
+        }
+        // In a child process, so that a read that blocks can be ended; its standard error and
+        // answers come back through one pipe.
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(out[1], 2);
+            WriteSetting("Edit3", "Ana");
+            const std::string answers = ReadSetting("PortaLocal", "2001").toStdString() + "|" +
+                                        ReadSetting("edit3", "Jogador").toStdString() + "\n";
+            (void)!write(2, answers.data(), answers.size());
+            _exit(0);
+        }
+        close(out[1]);
+        int status = 0;
+        pid_t done = 0;
+        for (int waited = 0; waited < 5000 && (done = waitpid(child, &status, WNOHANG)) == 0; waited += 10) usleep(10000);
+        if (done == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        EXPECT_EQ(done, child) << "the settings store blocked";
+        std::string said;
+        char buffer[512];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+        close(out[0]);
+        EXPECT_NE(said.find("2001|Ana"), std::string::npos) << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;  // one line about the file
+        struct stat st {};
+        ASSERT_EQ(stat(path, &st), 0);
+        if (std::string(c.name) == "huge file") EXPECT_EQ(st.st_size, 64LL * 1024 * 1024);
+        else EXPECT_FALSE(S_ISREG(st.st_mode));
+        c.remove();
+    }
+}
+
+// One store serves the process, and still a second copy of the program that changes the file
+// is seen at the next read; a write that changes nothing leaves the file alone, and a write
+// keeps the other copy's values.
+TEST_F(Settings, ChangesOfAnotherCopyAreSeenAndUnchangedWritesTouchNothing) {
+    WriteSetting("Edit3", "Ana");
+    const QString path = SettingsFile();
+    struct stat before {}, after {};
+    ASSERT_EQ(stat(QFile::encodeName(path), &before), 0);
+    WriteSetting("EDIT3", "Ana");
+    ASSERT_EQ(stat(QFile::encodeName(path), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    // The other copy replaces the file, as QSettings does.
+    {
+        QFile other(path + ".novo");
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("[General]\nEdit3=Bia\nNickIP=Caio\n");
+    }
+    ASSERT_EQ(rename(QFile::encodeName(path + ".novo"), QFile::encodeName(path)), 0);
+    EXPECT_EQ(ReadSetting("Edit3", "Jogador"), "Bia");
+    EXPECT_EQ(ReadSetting("nickip", "Jogador"), "Caio");
+    WriteSetting("Edit3", "Dora");
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, "Orbelin", "Velmora");
+    EXPECT_EQ(s.value("Edit3").toString(), "Dora");
+    EXPECT_EQ(s.value("NickIP").toString(), "Caio");
+
+    // A batch of writes is read back at once and reaches the file once, at its end.
+    ASSERT_EQ(stat(QFile::encodeName(path), &before), 0);
+    {
+        const SettingsBatch batch;
+        WriteSetting("Nivel", "3");
+        WriteSetting("Edit3", "Eva");
+        EXPECT_EQ(ReadSetting("nivel", "1"), "3");
+        ASSERT_EQ(stat(QFile::encodeName(path), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    QSettings fresh(QSettings::IniFormat, QSettings::UserScope, "Orbelin", "Velmora");
+    EXPECT_EQ(fresh.value("Nivel").toString(), "3");
+    EXPECT_EQ(fresh.value("Edit3").toString(), "Eva");
 }
 
 TEST(ExtractField, Fields) {

@@ -3,6 +3,7 @@
 #include "ChessEngine.h"
 #include "ChessGame.h"
 #include "PlainEngine.h"
+#include "UciEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -492,6 +493,13 @@ private:
     std::filesystem::path m_path;
 };
 
+// The command that stops a program after 60 s, where the system has one.
+#ifdef _WIN32
+const char* const TimeLimit = "";
+#else
+const char* const TimeLimit = "timeout 60 ";
+#endif
+
 // Runs a shell command line. Windows' command interpreter drops the first and the last quote
 // of a line that starts with one, so there the whole line is quoted once more.
 int RunCommand(const std::string& line) {
@@ -507,7 +515,9 @@ std::string RunEngine(const std::string& input) {
     const std::string inPath = dir.File("in.txt");
     const std::string outPath = dir.File("out.txt");
     std::ofstream(inPath) << input;
-    const std::string cmd = std::string("\"") + VELMORA_ENGINE_BINARY + "\" < \"" + inPath + "\" > \"" + outPath + "\"";
+    // An engine that never ends is stopped and fails the case instead of the whole run.
+    const std::string cmd = std::string(TimeLimit) + "\"" + VELMORA_ENGINE_BINARY + "\" < \"" + inPath + "\" > \"" +
+                            outPath + "\"";
     EXPECT_EQ(RunCommand(cmd), 0) << input;
     std::ifstream in(outPath);
     std::stringstream text;
@@ -588,8 +598,10 @@ TEST(UciEngine, Sessions) {
         {"position fen R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1\ngo depth 1\n", {"score cp 10000"}, {"mate"}},
         {"position fen 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1\ngo depth 3\n", {"info depth 3 score mate 1 "}, {}},
         {"position fen k7/8/1K6/8/8/8/8/7R b - - 0 1\ngo depth 2\n", {"info depth 2 score mate -1 ", "bestmove a8b8"}, {}},
-        // A perft runs to its end before "quit"; one cut short by "stop" gives no total.
-        {"position startpos\ngo perft 4\nquit\n", {"Nodes searched: 197281"}, {}},
+        // A perft runs to its end before the end of input; "quit" or "stop" cut it short, without a total.
+        {"position startpos\ngo perft 4\n", {"Nodes searched: 197281"}, {}},
+        {"position startpos\ngo perft 9\nquit\n", {"perft stopped, no total"}, {"Nodes searched"}},
+        {"perft 30\nquit\nisready\n", {"perft stopped, no total"}, {"readyok", "Nodes searched"}},
         {"position startpos\ngo perft 9\nstop\nisready\n", {"perft stopped, no total", "readyok"}, {"Nodes searched"}},
     };
     // clang-format on
@@ -605,6 +617,46 @@ TEST(UciEngine, Sessions) {
         }
         for (const std::string& text : c.absent)
             EXPECT_EQ(out.find(text), std::string::npos) << "unexpected \"" << text << "\" for input:\n" << c.input;
+    }
+}
+
+TEST(UciEngine, TimePlanKeepsAReserveOnTheClock) {
+    struct Case {
+        GoTimeLimits limits;
+        long long expectedMs;
+    };
+    auto clock = [](long long ms, long long togo = 0, long long inc = 0) {
+        GoTimeLimits l;
+        l.clockMs = ms;
+        l.movesToGo = togo;
+        l.incrementMs = inc;
+        return l;
+    };
+    GoTimeLimits fixed;
+    fixed.moveTimeMs = 1000;
+    // clang-format off
+    const Case cases[] = {
+        {GoTimeLimits{}, -1},               // no clock: no time limit
+        {fixed, 880},                        // a fixed time per move, less the time to answer
+        {clock(0), 0}, {clock(-50), 0},      // a clock at or below zero: move at once
+        {clock(1000, 1), 610},               // the last move before the control keeps 300 ms back
+        {clock(2000, 1), 1510},
+        {clock(60000, 1), 48580},            // ... and a tenth of a larger clock
+        {clock(60000, 40), 1195},            // 40 moves in a minute, at the start
+        {clock(60000), 1600},                // no moves to go: a thirtieth of what is left
+        {clock(1000, 0, 1000), 610},         // an increment never spends the reserve
+        {clock(300, 1), 160},                // a small clock keeps a third of itself
+        {clock(1'000'000'000'000'000'000, 1), 809'999'980},  // clamped before any arithmetic
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const long long planned = PlanSearchTimeMs(c.limits);
+        EXPECT_EQ(planned, c.expectedMs) << "clock " << c.limits.clockMs.value_or(-1) << " movestogo "
+                                         << c.limits.movesToGo << " inc " << c.limits.incrementMs;
+        if (c.limits.clockMs && *c.limits.clockMs > 0) {
+            const long long ms = std::min(*c.limits.clockMs, 1'000'000'000LL);
+            EXPECT_GE(ms - planned, std::max(ms / 10, std::min(300LL, ms / 3))) << "clock " << ms;
+        }
     }
 }
 
