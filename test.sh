@@ -8,6 +8,8 @@
 #    installed programs and removes them (it only builds and checks them where installing is not
 #    allowed);
 #  2. under AddressSanitizer and UndefinedBehaviorSanitizer (build/test).
+# Before them, where mingw-w64 and wine are installed (scripts/setup.sh --windows), the rules,
+# the engine and their tests are built for Windows and run under wine (build/windows).
 # A private PulseAudio server with a null sink (build/audio) takes the sounds of both stages; it
 # is stopped at the end, also on failure. Without it the sound-output tests say so and skip.
 # Any sanitizer report fails the run. The last line printed is CTest's summary of stage 2.
@@ -25,6 +27,16 @@ if server=$(scripts/test-audio-server.sh start build/audio); then
   echo "== Test sound server: $PULSE_SERVER (null sink velmora_null)"
 else
   echo "== No test sound server could be started: the sound-output tests will skip"
+fi
+
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null &&
+   [ -f /usr/src/googletest/CMakeLists.txt ]; then
+  echo "== Windows: the rules, the engine and their tests, cross-built and run under wine"
+  scripts/windows-cross.sh build/windows >build/windows-cross.log 2>&1 || {
+    cat build/windows-cross.log; echo "Windows stage failed"; exit 1; }
+  grep -E "bench: |tests passed|tests failed" build/windows-cross.log
+else
+  echo "== Windows stage skipped: mingw-w64, wine or googletest not installed (scripts/setup.sh --windows)"
 fi
 
 echo "== ThreadSanitizer: all tests"

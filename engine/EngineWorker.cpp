@@ -2,14 +2,9 @@
 #include "EngineWorker.h"
 
 #include "ChessEngine.h"
+#include "ThreadPriority.h"
 
 #include <utility>
-
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
 
 namespace velmora {
 
@@ -81,20 +76,18 @@ namespace {
 // After the board refused the engine's move the position is searched again, but not at once.
 constexpr auto RefusedLook = std::chrono::milliseconds(1000);
 
-#if defined(__linux__)
-int NiceOf(EnginePriority p) {
+platform::ThreadPriority SystemPriority(EnginePriority p) {
     switch (p) {
-    case EnginePriority::Idle: return 19;
-    case EnginePriority::Lowest: return 10;
-    case EnginePriority::Lower: return 5;
-    case EnginePriority::Normal: return 0;
-    case EnginePriority::Higher: return -5;
-    case EnginePriority::Highest: return -10;
-    case EnginePriority::TimeCritical: return -20;
+    case EnginePriority::Idle: return platform::ThreadPriority::Idle;
+    case EnginePriority::Lowest: return platform::ThreadPriority::Lowest;
+    case EnginePriority::Lower: return platform::ThreadPriority::Lower;
+    case EnginePriority::Normal: return platform::ThreadPriority::Normal;
+    case EnginePriority::Higher: return platform::ThreadPriority::Higher;
+    case EnginePriority::Highest: return platform::ThreadPriority::Highest;
+    case EnginePriority::TimeCritical: return platform::ThreadPriority::TimeCritical;
     }
-    return 0;
+    return platform::ThreadPriority::Normal;
 }
-#endif
 
 }  // namespace
 
@@ -147,20 +140,16 @@ bool EngineWorker::WaitParked(std::chrono::milliseconds timeout) const {
 
 void EngineWorker::SetPriority(EnginePriority p) {
     m_priority = p;
-#if defined(__linux__)
-    // Best effort: raising a thread's priority above normal needs privileges.
-    if (int tid = m_tid.load()) setpriority(PRIO_PROCESS, id_t(tid), NiceOf(p));
-#endif
+    // Best effort: raising a thread's priority above normal may need privileges.
+    if (std::uint64_t id = m_threadId.load()) platform::SetThreadPriority(id, SystemPriority(p));
 }
 
 void EngineWorker::ApplyPriority() {
-#if defined(__linux__)
-    int nice = NiceOf(m_priority.load());
-    if (nice != m_appliedNice) {
-        setpriority(PRIO_PROCESS, 0, nice);  // with a thread id of 0 Linux changes the calling thread
-        m_appliedNice = nice;
+    const EnginePriority p = m_priority.load();
+    if (p != m_appliedPriority) {
+        platform::SetThreadPriority(m_threadId.load(), SystemPriority(p));
+        m_appliedPriority = p;
     }
-#endif
 }
 
 void EngineWorker::Shutdown() {
@@ -190,9 +179,7 @@ void EngineWorker::Sleep(std::unique_lock<std::mutex>& lock, Ready ready, std::c
 }
 
 void EngineWorker::Run() {
-#if defined(__linux__)
-    m_tid = int(syscall(SYS_gettid));
-#endif
+    m_threadId = platform::CurrentThreadId();
     ApplyPriority();
     bool searched = true;  // the first pass after a start looks at once
     bool refused = false;

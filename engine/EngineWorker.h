@@ -129,8 +129,8 @@ private:
     std::atomic<bool> m_stop{true};
     std::atomic<bool> m_thinking{false};
     std::atomic<EnginePriority> m_priority{EnginePriority::Normal};
-    std::atomic<int> m_tid{0};
-    int m_appliedNice = 0;  // worker thread only
+    std::atomic<std::uint64_t> m_threadId{0};                   // the system's name of the worker thread
+    EnginePriority m_appliedPriority = EnginePriority::Normal;  // worker thread only
     std::atomic<std::uint64_t> m_searches{0};
     std::atomic<std::uint64_t> m_wakeups{0};
     std::thread m_thread;

@@ -87,7 +87,7 @@ std::string MoveToSan(const ChessGame& game, Square from, Square to, char promot
             san += {'=', move.Promotion};
         }
     } else {
-        san = {kind};
+        san.assign(1, kind);
         san += Disambiguation(s, from, to);
         if (s.Board()[to] != Blank) san += 'x';
         san += Name(to);

@@ -5,8 +5,9 @@
 #include <miniupnpc/upnpcommands.h>
 #include <natpmp.h>
 
-#include <arpa/inet.h>
-#include <sys/select.h>
+#include "SocketWait.h"
+
+#include <QtEndian>
 
 #include <algorithm>
 #include <string>
@@ -108,7 +109,7 @@ public:
         const quint32 ipv4 = gateway.toIPv4Address(&ok);
         if (ok) {
             forcedGateway_ = true;
-            gateway_ = htonl(ipv4);
+            gateway_ = qToBigEndian(ipv4);
         }
     }
 
@@ -129,9 +130,8 @@ public:
         // Once the gateway has answered, keep asking that same one.
         forcedGateway_ = true;
         gateway_ = session.gateway;
-        char address[INET_ADDRSTRLEN] = {};
-        if (inet_ntop(AF_INET, &response.pnu.publicaddress.addr, address, sizeof address))
-            outcome.externalAddress = QString::fromLatin1(address);
+        // The address comes in network byte order.
+        outcome.externalAddress = QHostAddress(qFromBigEndian(quint32(response.pnu.publicaddress.addr.s_addr))).toString();
 
         // The gateway has answered once; a mapping request gets a little more time if needed.
         const Clock::time_point mapDeadline = std::max(deadline, Clock::now() + std::chrono::milliseconds(750));
@@ -172,12 +172,7 @@ private:
             if (getnatpmprequesttimeout(session, &wait) < 0) return NATPMP_ERR_NOPENDINGREQ;
             const int leftMs = MillisecondsUntil(deadline);
             const long waitMs = std::min<long>(leftMs, wait.tv_sec * 1000L + wait.tv_usec / 1000L);
-            wait.tv_sec = waitMs / 1000;
-            wait.tv_usec = (waitMs % 1000) * 1000;
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(session->s, &readable);
-            select(session->s + 1, &readable, nullptr, nullptr, &wait);
+            platform::WaitReadable(platform::SocketHandle(session->s), int(waitMs));
             const int result = readnatpmpresponseorretry(session, response);
             if (result != NATPMP_TRYAGAIN) return result;
             if (MillisecondsUntil(deadline) == 0) return NATPMP_TRYAGAIN;
@@ -185,7 +180,7 @@ private:
     }
 
     bool forcedGateway_ = false;
-    in_addr_t gateway_ = 0;
+    quint32 gateway_ = 0;  // network byte order, as libnatpmp takes it
     quint16 mappedPort_ = 0;
 };
 

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Velmora needs to build, run and test, when any is missing.
 # Idempotent: with everything present it installs nothing and does not touch apt's lists.
+#   scripts/setup.sh             what the game, the service and their tests need
+#   scripts/setup.sh --windows   also the Windows cross compiler, wine and GoogleTest's sources,
+#                                for scripts/windows-cross.sh (about 170 MB to download)
 set -euo pipefail
 
 PACKAGES=(
@@ -28,6 +31,15 @@ PACKAGES=(
   # file), and the checks of the desktop entry, the metainfo and the systemd unit
   dpkg-dev file desktop-file-utils appstream systemd
 )
+
+if [ "${1:-}" = "--windows" ]; then
+  PACKAGES+=(
+    # building the Windows programs (POSIX threads flavour) and running them and their tests
+    g++-mingw-w64-x86-64-posix wine wine64
+    # GoogleTest's sources, built for Windows inside the cross build
+    googletest
+  )
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

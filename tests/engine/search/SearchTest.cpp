@@ -7,9 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -474,15 +473,52 @@ TEST(EngineBench, TotalNodesAreTheSignature) {
 // ---------------------------------------------------------------------------------------------
 // The UCI engine, driven through its standard input
 
+// A folder of its own for one run of the engine, removed with everything in it at the end.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        static int made = 0;
+        const auto base = std::filesystem::temp_directory_path();
+        const std::string stem = "velmora-search-test-" + std::to_string(std::random_device{}()) + "-";
+        do m_path = base / (stem + std::to_string(++made));
+        while (!std::filesystem::create_directory(m_path));
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    std::string File(const char* name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// The command that stops a program after 60 s, where the system has one.
+#ifdef _WIN32
+const char* const TimeLimit = "";
+#else
+const char* const TimeLimit = "timeout 60 ";
+#endif
+
+// Runs a shell command line. Windows' command interpreter drops the first and the last quote
+// of a line that starts with one, so there the whole line is quoted once more.
+int RunCommand(const std::string& line) {
+#ifdef _WIN32
+    return std::system(("\"" + line + "\"").c_str());
+#else
+    return std::system(line.c_str());
+#endif
+}
+
 std::string RunEngine(const std::string& input) {
-    QTemporaryDir dir;
-    const std::string inPath = dir.filePath("in.txt").toStdString();
-    const std::string outPath = dir.filePath("out.txt").toStdString();
+    ScratchFolder dir;
+    const std::string inPath = dir.File("in.txt");
+    const std::string outPath = dir.File("out.txt");
     std::ofstream(inPath) << input;
     // An engine that never ends is stopped and fails the case instead of the whole run.
-    const std::string cmd = std::string("timeout 60 \"") + VELMORA_ENGINE_BINARY + "\" < \"" + inPath + "\" > \"" +
+    const std::string cmd = std::string(TimeLimit) + "\"" + VELMORA_ENGINE_BINARY + "\" < \"" + inPath + "\" > \"" +
                             outPath + "\"";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << input;
+    EXPECT_EQ(RunCommand(cmd), 0) << input;
     std::ifstream in(outPath);
     std::stringstream text;
     text << in.rdbuf();
@@ -625,10 +661,10 @@ TEST(UciEngine, TimePlanKeepsAReserveOnTheClock) {
 }
 
 TEST(UciEngine, BenchFromTheCommandLine) {
-    QTemporaryDir dir;
-    const std::string outPath = dir.filePath("bench.txt").toStdString();
+    ScratchFolder dir;
+    const std::string outPath = dir.File("bench.txt");
     const std::string cmd = std::string("\"") + VELMORA_ENGINE_BINARY + "\" bench 3 > \"" + outPath + "\"";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(RunCommand(cmd), 0);
     std::ifstream in(outPath);
     std::stringstream text;
     text << in.rdbuf();

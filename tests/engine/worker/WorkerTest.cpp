@@ -1,6 +1,7 @@
 // WorkerTest.cpp - the engine worker's protocol: passes, stop and park, hand-off, shutdown; no Qt involved.
 #include "ChessEngine.h"
 #include "EngineWorker.h"
+#include "ThreadPriority.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,29 @@ TEST_F(WorkerTest, ShutdownEndsTheThreadInEveryState) {
         EXPECT_TRUE(worker->Parked());
         EXPECT_EQ(handOffs, 0);
     }
+}
+
+TEST_F(WorkerTest, SearchRunsAtThePrioritySetForTheWorker) {
+    // Priorities are lowered only (raising may need privileges): the search sees its thread at the
+    // level set before the pass, and a change while parked is applied to the sleeping thread.
+    std::atomic<platform::ThreadPriority> seen{platform::ThreadPriority::Normal};
+    Make([&](const ChessGame& g, const std::atomic<bool>&) {
+        seen = platform::CurrentThreadPriority();
+        return FirstLegal(g);
+    });
+    game.SetComputerPlaysWhite(true);
+    worker->SetPriority(EnginePriority::Lower);
+    worker->Start();
+    ASSERT_TRUE(PumpUntil([&] { return played == 1; }));
+    EXPECT_EQ(seen, platform::ThreadPriority::Lower);
+    EXPECT_EQ(platform::CurrentThreadPriority(), platform::ThreadPriority::Normal) << "the UI thread is untouched";
+
+    Halt();
+    worker->SetPriority(EnginePriority::Idle);
+    game.SetComputerPlaysBlack(true);
+    worker->Start();
+    ASSERT_TRUE(PumpUntil([&] { return played == 2; }));
+    EXPECT_EQ(seen, platform::ThreadPriority::Idle);
 }
 
 TEST(UiCallGateTest, CallRunsOnTheServingThreadAndClosedGateRefuses) {
