@@ -131,6 +131,8 @@ void StandInIgd::run() {
         ready_.notify_all();  // under the lock, so the waiter is done with it before it goes away
     }
     exec();
+    // All this thread read of the router is ordered before the destructor, which takes the lock.
+    std::lock_guard lock(mutex_);
 }
 
 QByteArray StandInIgd::Answer(const QByteArray& request) {
@@ -237,6 +239,8 @@ void StandInNatPmp::run() {
         ready_.notify_all();  // under the lock, so the waiter is done with it before it goes away
     }
     exec();
+    // All this thread read of the router is ordered before the destructor, which takes the lock.
+    std::lock_guard lock(mutex_);
 }
 
 QHostAddress UnusedLoopbackGateway() {

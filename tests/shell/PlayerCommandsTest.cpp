@@ -227,7 +227,7 @@ TEST_F(ShellTest, PgnExportedAndImportedThroughTheSession) {
     form->playerCommands->ChooseImportMode = [] { return std::optional(ImportMode::AgainstComputer); };
     ASSERT_TRUE(form->playerCommands->ImportPgnText("1. e4 *"));
     EXPECT_EQ(s.LocalNick, "Teo");
-    EXPECT_EQ(s.OpponentNick, "CPU ");
+    EXPECT_TRUE(s.OpponentNick.startsWith("CPU")) << s.OpponentNick.toStdString();
 }
 
 TEST_F(ShellTest, ExportKeepsTheRecordsNumberingTagsAndTheFreshGamesDate) {

@@ -351,8 +351,11 @@ TEST_F(ShellTest, SteppingBackAndForwardRebuildsTheList) {
 
     // Online the buttons only click.
     form->Session().State().OnlineActive = true;
+    const std::string shown = b.Position();
+    const bool whiteShown = b.WhiteToMove();
     form->Session().StepBack();
-    EXPECT_FALSE(b.WhiteToMove());
+    EXPECT_EQ(b.Position(), shown);
+    EXPECT_EQ(b.WhiteToMove(), whiteShown);
 }
 
 TEST_F(ShellTest, RestartKeepsPlayersSidesAndScore) {

@@ -5,9 +5,11 @@
 #include "TextFields.h"
 #include "Waiting.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -115,7 +117,8 @@ TEST_F(Settings, APipeAFolderOrAHugeFileGiveDefaultsAtOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::ClearSettings();
-        ASSERT_TRUE(c.make());
+        QDir().mkpath(QFileInfo(SettingsFile()).path());
+        ASSERT_TRUE(c.make()) << std::strerror(errno);
         if (std::string(c.name) == "huge file") {
             ASSERT_EQ(truncate(path, 64LL * 1024 * 1024), 0);
         }

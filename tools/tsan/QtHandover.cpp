@@ -136,6 +136,8 @@ private:
         case Destroy:
             __tsan_acquire(&me->m_made);
             __tsan_acquire(&me->m_handover);
+            // A blocking call's caller destroys the call once the slot has run in the other thread.
+            if (me->m_done) __tsan_acquire(me->m_done);
             if (me->m_connection) {
                 Unobserved hidden;
                 auto [first, last] = Connections().equal_range(me->m_sender);
