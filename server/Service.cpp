@@ -654,8 +654,8 @@ Service::Answer Service::Respond(const QueryLookup& lookup, const std::string& c
         }
         case Action::Connected: {
             std::vector<std::string> seats;
-            int n = store_->RemoveOwn(client, r.nick, &seats);
-            if (!r.opponent.empty()) n += store_->RemoveNick(r.opponent, &seats);
+            // The opponent goes too only if this service put the two together.
+            int n = store_->RemovePair(client, r.nick, r.opponent, &seats);
             DropSeats(seats);
             return {200, "OK", "removed=" + std::to_string(n)};
         }
@@ -706,6 +706,12 @@ Service::Answer Service::ListAction(const Request& r, const std::string& client,
     std::stable_sort(others.begin(), others.end(),
                      [](const Entry* a, const Entry* b) { return Rank(a->reach) < Rank(b->reach); });
     KeepFairShare(others, static_cast<std::size_t>(config_.listMax));
+    if (!others.empty()) {
+        std::vector<std::string> given;
+        given.reserve(others.size());
+        for (const Entry* e : others) given.push_back(e->key);
+        store_->NoteGiven(caller.key, given, now, config_.ExpiryMs());
+    }
     std::string body = ListAnswerHead(caller.key, 24 * others.size() + extra.size());
     for (const Entry* e : others) {
         // Two players behind one public address reach each other on their own network.
