@@ -9,6 +9,9 @@
 //               existed end at the expiry and are read as having none)
 //   g:<address> sorted set: the entries given to that entry in its last list answers -> when
 //               (ms), the newest kGivenRemembered of them, lasting as long as the entry
+//   seats       sorted set: "address\ttoken" of a relay seat -> until when (ms, Redis's own
+//               clock) it is good; the process that handed it out renews it, and a seat not
+//               renewed in time is taken back from its holder at the next list query
 //   n:<nick>    set of addresses listed under a name (for "leave" and "pairing became a game")
 //   h:<host>    set of addresses listed from one host (its share of the list); members that
 //               left the list are dropped when the share is next counted
@@ -42,6 +45,11 @@ local function bump(p)
     local t = redis.call('TIME')
     redis.call('SET', p .. 'ver', t[1] .. string.format('%06d', tonumber(t[2])))
   end
+end
+-- Redis's own clock in ms: seat leases are measured by it, the same for every instance.
+local function clock()
+  local t = redis.call('TIME')
+  return tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
 end
 -- An entry as its profile line (with the line feed) and its state fields: registration, reach,
 -- token, role, relay host, relay port, expiry, partner.
@@ -84,6 +92,22 @@ end
 if #old > 0 then
   redis.call('ZREMRANGEBYSCORE', z, '-inf', '(' .. cutoff)
   changed = true
+end
+-- Seats whose process stopped renewing them: both players are free again.
+local sk = p .. 'seats'
+for _, m in ipairs(redis.call('ZRANGEBYSCORE', sk, '-inf', '(' .. clock(), 'LIMIT', 0, 500)) do
+  local tab = string.find(m, '\t', 1, true)
+  local sek = p .. 'e:' .. string.sub(m, 1, tab - 1)
+  local held = redis.call('GET', sek)
+  if held then
+    local head, f = split(held)
+    if f[3] == string.sub(m, tab + 1) then
+      f[3], f[4], f[5], f[6], f[7], f[8] = '', '', '', '0', '0', ''
+      redis.call('SET', sek, join(head, f), 'KEEPTTL')
+      changed = true
+    end
+  end
+  redis.call('ZREM', sk, m)
 end
 local ek = p .. 'e:' .. key
 local cur = false
@@ -254,6 +278,11 @@ local b = load(ARGV[5], ARGV[6])
 if not b then return 0 end
 redis.call('SET', p .. 'e:' .. ARGV[2], a .. '\t' .. ARGV[4], 'KEEPTTL')
 redis.call('SET', p .. 'e:' .. ARGV[5], b .. '\t' .. ARGV[7], 'KEEPTTL')
+-- Each seat lasts while this process renews it.
+local lease = clock() + tonumber(ARGV[10])
+for _, i in ipairs({{2, 4}, {5, 7}}) do
+  redis.call('ZADD', p .. 'seats', lease, ARGV[i[1]] .. '\t' .. string.match(ARGV[i[2]], '^([^\t]*)'))
+end
 bump(p)
 return 1
 )lua";
@@ -281,9 +310,16 @@ bump(p)
 return 1
 )lua";
 
-enum Script { kTouch, kRemove, kReach, kClaim, kConfirm, kGiven, kScriptCount };
-constexpr const char* kScripts[kScriptCount] = {kTouchScript, kRemoveScript, kReachScript,
-                                                kClaimScript, kConfirmScript, kGivenScript};
+// Seats this process still holds stay good ARGV[2] ms more; seats already taken back stay gone.
+constexpr const char* kRenewScript = R"lua(
+local lease = clock() + tonumber(ARGV[2])
+for i = 3, #ARGV do redis.call('ZADD', ARGV[1] .. 'seats', 'XX', lease, ARGV[i]) end
+return 1
+)lua";
+
+enum Script { kTouch, kRemove, kReach, kClaim, kConfirm, kGiven, kRenew, kScriptCount };
+constexpr const char* kScripts[kScriptCount] = {kTouchScript,   kRemoveScript, kReachScript, kClaimScript,
+                                                kConfirmScript, kGivenScript,  kRenewScript};
 
 struct ReplyDeleter {
     void operator()(redisReply* r) const { freeReplyObject(r); }
@@ -480,8 +516,15 @@ public:
                     std::int64_t cutoffMs) override {
         return Run(kClaim,
                    {a.key, std::to_string(a.registration), TicketFields(ta), b.key, std::to_string(b.registration),
-                    TicketFields(tb), std::to_string(nowMs), std::to_string(cutoffMs)})
+                    TicketFields(tb), std::to_string(nowMs), std::to_string(cutoffMs), std::to_string(kSeatLeaseMs)})
                    ->integer == 1;
+    }
+
+    void RenewSeats(const std::vector<std::string>& seats, std::int64_t leaseMs) override {
+        if (seats.empty()) return;
+        std::vector<std::string> args{std::to_string(leaseMs)};
+        args.insert(args.end(), seats.begin(), seats.end());
+        Run(kRenew, std::move(args));
     }
 
     std::size_t Size() override {

@@ -59,6 +59,10 @@ struct StoreUnavailable : std::runtime_error {
 // How many of the entries last given to a player in list answers are remembered (at least).
 inline constexpr std::size_t kGivenRemembered = 64;
 
+// A relay seat on a store shared by several processes lasts only while the process that can
+// join its pair renews it: at most this long after its last renewal (about every second).
+inline constexpr std::int64_t kSeatLeaseMs = 4000;
+
 class WaitingStore {
 public:
     virtual ~WaitingStore() = default;
@@ -103,6 +107,11 @@ public:
     // cutoffMs), neither holds a live ticket, and their registrations are the ones given.
     virtual bool ClaimRelay(const Entry& a, const RelayTicket& ta, const Entry& b, const RelayTicket& tb,
                             std::int64_t nowMs, std::int64_t cutoffMs) = 0;
+
+    // The seats `seats` ("address\ttoken"), handed out by this process, stay good `leaseMs`
+    // more; a seat not renewed is taken back from both players of its pair. Only stores shared
+    // by several processes need this; a store in memory dies with its relay.
+    virtual void RenewSeats(const std::vector<std::string>& /*seats*/, std::int64_t /*leaseMs*/) {}
 
     // Number of listed entries (not yet swept); for tests and the log.
     virtual std::size_t Size() = 0;
