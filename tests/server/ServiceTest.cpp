@@ -135,6 +135,36 @@ TYPED_TEST(StoreServiceTest, AReportedGameRemovesOnlyAPairTheServiceMade) {
     EXPECT_EQ(this->List("Rui", "10.0.0.9", 2009, "Adicionar"), Addresses{"10.0.0.12:2012"});
 }
 
+// Two players paired on the relay were put together by the service, even if neither was ever
+// shown the other.
+TYPED_TEST(StoreServiceTest, ARelayPairIsAPairTheServiceMade) {
+    std::string why;
+    auto store = TypeParam::Make(UniquePrefix(), &why);
+    ASSERT_TRUE(store) << why;
+    const std::int64_t now = kStart, ttl = TestConfig().ExpiryMs();
+    auto entry = [&](const std::string& nick, const std::string& host) {
+        Entry e;
+        e.host = host;
+        e.port = 2001;
+        e.key = host + ":2001";
+        e.nick = nick;
+        e.compat = "2";
+        e.registration = 7;
+        store->Touch(e, true, now, ttl, 40, 100, 4);
+        return e;
+    };
+    const Entry ana = entry("Ana", "10.0.0.1"), bia = entry("Bia", "10.0.0.2");
+    entry("Eva", "10.0.0.5");
+    const RelayTicket ta{std::string(32, 'a'), "Servidor", "relay", 8081, now + ttl, bia.key};
+    const RelayTicket tb{std::string(32, 'b'), "Cliente", "relay", 8081, now + ttl, ana.key};
+    ASSERT_TRUE(store->ClaimRelay(ana, ta, bia, tb, now, now - ttl));
+    EXPECT_EQ(store->RemovePair("10.0.0.5", "Eva", "Ana"), 1);  // Eva alone
+    std::vector<std::string> tokens;
+    EXPECT_EQ(store->RemovePair("10.0.0.2", "Bia", "Ana", &tokens), 2);
+    EXPECT_EQ(tokens, std::vector<std::string>{tb.token});
+    EXPECT_EQ(store->Size(), 0u);
+}
+
 TYPED_TEST(StoreServiceTest, WaitingPlayersExpireWhenTheyStopRefreshing) {
     const std::int64_t expiry = TestConfig().ExpiryMs();
     this->List("Ana", "10.0.0.1", 2001, "Adicionar");
