@@ -30,7 +30,7 @@ public:
                 return result;
             }
             ++hosts_[caller.host];
-            Slot slot{caller, nowMs};
+            Slot slot{caller, nowMs, {}, {}};
             slot.entry.reach = Reach::Unknown;
             slot.entry.ticket = {};
             it = entries_.emplace(caller.key, std::move(slot)).first;
@@ -84,12 +84,46 @@ public:
 
     int RemoveOwn(const std::string& host, const std::string& nick, std::vector<std::string>* tokens) override {
         std::lock_guard lock(mutex_);
-        return RemoveMatching(nick, [&](const Entry& e) { return e.host == host; }, tokens);
+        const std::vector<std::string> doomed = Listed(nick, host);
+        for (const auto& key : doomed) Erase(key, tokens);
+        return static_cast<int>(doomed.size());
     }
 
-    int RemoveNick(const std::string& nick, std::vector<std::string>* tokens) override {
+    int RemovePair(const std::string& host, const std::string& nick, const std::string& opponent,
+                   std::vector<std::string>* tokens) override {
         std::lock_guard lock(mutex_);
-        return RemoveMatching(nick, [](const Entry&) { return true; }, tokens);
+        std::vector<std::string> doomed = Listed(nick, host);
+        if (!opponent.empty()) {
+            const std::size_t own = doomed.size();
+            for (const auto& key : Listed(opponent, {})) {
+                if (std::find(doomed.begin(), doomed.end(), key) != doomed.end()) continue;
+                for (std::size_t i = 0; i < own; ++i) {
+                    if (Paired(doomed[i], key)) {
+                        doomed.push_back(key);
+                        break;
+                    }
+                }
+            }
+        }
+        for (const auto& key : doomed) Erase(key, tokens);
+        return static_cast<int>(doomed.size());
+    }
+
+    void NoteGiven(const std::string& key, const std::vector<std::string>& given, std::int64_t,
+                   std::int64_t) override {
+        std::lock_guard lock(mutex_);
+        auto it = entries_.find(key);
+        if (it == entries_.end()) return;
+        Slot& slot = it->second;
+        for (const auto& g : given) {
+            if (slot.given.contains(g)) continue;
+            if (slot.given.size() >= kGivenRemembered) {
+                // The newer half stays whole: at least the last kGivenRemembered are known.
+                slot.givenBefore = std::move(slot.given);
+                slot.given.clear();
+            }
+            slot.given.insert(g);
+        }
     }
 
     bool ConfirmTicket(const std::string& key, const std::string& token, std::int64_t expiresMs) override {
@@ -142,7 +176,40 @@ private:
     struct Slot {
         Entry entry;
         std::int64_t score = 0;  // time of the last refresh
+        // Entries given to this one in list answers: the newest ones, and the ones before them.
+        std::unordered_set<std::string> given, givenBefore;
+
+        bool WasGiven(const std::string& key) const { return given.contains(key) || givenBefore.contains(key); }
     };
+
+    // The listed entries of `nick`, only those from `host` unless it is empty.
+    std::vector<std::string> Listed(const std::string& nick, const std::string& host) const {
+        std::vector<std::string> keys;
+        auto n = nicks_.find(nick);
+        if (n == nicks_.end()) return keys;
+        for (const auto& key : n->second) {
+            if (host.empty() || entries_.at(key).entry.host == host) keys.push_back(key);
+        }
+        return keys;
+    }
+
+    // Whether the service put `a` and `b` together: in a list answer either way, or on the relay.
+    bool Paired(const std::string& a, const std::string& b) const {
+        const Slot& sa = entries_.at(a);
+        const Slot& sb = entries_.at(b);
+        return sa.WasGiven(b) || sb.WasGiven(a) || sa.entry.ticket.partner == b || sb.entry.ticket.partner == a;
+    }
+
+    void Erase(const std::string& key, std::vector<std::string>* tokens) {
+        auto it = entries_.find(key);
+        if (it == entries_.end()) return;
+        Unseat(it->second.entry, tokens);
+        byTime_.erase({it->second.score, key});
+        UnindexNick(it->second.entry.nick, key);
+        UncountHost(it->second.entry.host);
+        entries_.erase(it);
+        stale_ = true;
+    }
 
     void Sweep(std::int64_t cutoffMs) {
         while (!byTime_.empty() && byTime_.begin()->first < cutoffMs) {
@@ -178,26 +245,6 @@ private:
     void UncountHost(const std::string& host) {
         auto h = hosts_.find(host);
         if (h != hosts_.end() && --h->second == 0) hosts_.erase(h);
-    }
-
-    template <class Pred>
-    int RemoveMatching(const std::string& nick, Pred pred, std::vector<std::string>* tokens) {
-        auto n = nicks_.find(nick);
-        if (n == nicks_.end()) return 0;
-        std::vector<std::string> doomed;
-        for (const auto& key : n->second) {
-            if (pred(entries_.at(key).entry)) doomed.push_back(key);
-        }
-        for (const auto& key : doomed) {
-            auto it = entries_.find(key);
-            Unseat(it->second.entry, tokens);
-            byTime_.erase({it->second.score, key});
-            UnindexNick(nick, key);
-            UncountHost(it->second.entry.host);
-            entries_.erase(it);
-            stale_ = true;
-        }
-        return static_cast<int>(doomed.size());
     }
 
     std::mutex mutex_;

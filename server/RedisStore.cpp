@@ -7,6 +7,11 @@
 //               relay host\trelay port\texpiry\tpartner", with a generous TTL of its own so that
 //               nothing outlives the list for long (entries written before the partner field
 //               existed end at the expiry and are read as having none)
+//   g:<address> sorted set: the entries given to that entry in its last list answers -> when
+//               (ms), the newest kGivenRemembered of them, lasting as long as the entry
+//   seats       sorted set: "address\ttoken" of a relay seat -> until when (ms, Redis's own
+//               clock) it is good; the process that handed it out renews it, and a seat not
+//               renewed in time is taken back from its holder at the next list query
 //   n:<nick>    set of addresses listed under a name (for "leave" and "pairing became a game")
 //   h:<host>    set of addresses listed from one host (its share of the list); members that
 //               left the list are dropped when the share is next counted
@@ -40,6 +45,11 @@ local function bump(p)
     local t = redis.call('TIME')
     redis.call('SET', p .. 'ver', t[1] .. string.format('%06d', tonumber(t[2])))
   end
+end
+-- Redis's own clock in ms: seat leases are measured by it, the same for every instance.
+local function clock()
+  local t = redis.call('TIME')
+  return tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
 end
 -- An entry as its profile line (with the line feed) and its state fields: registration, reach,
 -- token, role, relay host, relay port, expiry, partner.
@@ -77,11 +87,27 @@ local changed = false
 local old = redis.call('ZRANGEBYSCORE', z, '-inf', '(' .. cutoff, 'LIMIT', 0, 500)
 for i = 1, #old do
   unseat(p, old[i], redis.call('GET', p .. 'e:' .. old[i]))
-  redis.call('DEL', p .. 'e:' .. old[i])
+  redis.call('DEL', p .. 'e:' .. old[i], p .. 'g:' .. old[i])
 end
 if #old > 0 then
   redis.call('ZREMRANGEBYSCORE', z, '-inf', '(' .. cutoff)
   changed = true
+end
+-- Seats whose process stopped renewing them: both players are free again.
+local sk = p .. 'seats'
+for _, m in ipairs(redis.call('ZRANGEBYSCORE', sk, '-inf', '(' .. clock(), 'LIMIT', 0, 500)) do
+  local tab = string.find(m, '\t', 1, true)
+  local sek = p .. 'e:' .. string.sub(m, 1, tab - 1)
+  local held = redis.call('GET', sek)
+  if held then
+    local head, f = split(held)
+    if f[3] == string.sub(m, tab + 1) then
+      f[3], f[4], f[5], f[6], f[7], f[8] = '', '', '', '0', '0', ''
+      redis.call('SET', sek, join(head, f), 'KEEPTTL')
+      changed = true
+    end
+  end
+  redis.call('ZREM', sk, m)
 end
 local ek = p .. 'e:' .. key
 local cur = false
@@ -146,27 +172,73 @@ end
 return out
 )lua";
 
+// Removes the caller's entries (name ARGV[3], address prefix ARGV[2]) and, when ARGV[4] names an
+// opponent, those of its entries that were put together with one of the caller's: given in a
+// list answer either way, or paired on the relay.
 constexpr const char* kRemoveScript = R"lua(
-local p, prefix, nick, ownOnly = ARGV[1], ARGV[2], ARGV[3], ARGV[4]
-local nk = p .. 'n:' .. nick
-local keys = redis.call('SMEMBERS', nk)
-local out = {0}
-for i = 1, #keys do
-  local k = keys[i]
-  local cur = redis.call('GET', p .. 'e:' .. k)
-  if not cur or string.match(cur, '^([^\t]*)') ~= nick then
-    redis.call('SREM', nk, k)
-  elseif ownOnly == '0' or string.sub(k, 1, #prefix) == prefix then
-    local token = unseat(p, k, cur)
-    if token then out[#out + 1] = token end
-    redis.call('DEL', p .. 'e:' .. k)
-    redis.call('ZREM', p .. 'waiting', k)
-    redis.call('SREM', nk, k)
-    out[1] = out[1] + 1
+local p, prefix, nick, opp = ARGV[1], ARGV[2], ARGV[3], ARGV[4]
+local function listed(name, own)
+  local nk = p .. 'n:' .. name
+  local found = {}
+  for _, k in ipairs(redis.call('SMEMBERS', nk)) do
+    local cur = redis.call('GET', p .. 'e:' .. k)
+    if not cur or string.match(cur, '^([^\t]*)') ~= name then
+      redis.call('SREM', nk, k)
+    elseif not own or string.sub(k, 1, #prefix) == prefix then
+      local _, f = split(cur)
+      found[#found + 1] = {k, nk, f[8]}
+    end
   end
+  return found
+end
+local doomed = listed(nick, true)
+local seen = {}
+for _, d in ipairs(doomed) do seen[d[1]] = true end
+if opp ~= '' then
+  local own = #doomed
+  for _, o in ipairs(listed(opp, false)) do
+    if not seen[o[1]] then
+      for i = 1, own do
+        local m = doomed[i]
+        if o[3] == m[1] or m[3] == o[1] or redis.call('ZSCORE', p .. 'g:' .. m[1], o[1])
+            or redis.call('ZSCORE', p .. 'g:' .. o[1], m[1]) then
+          doomed[#doomed + 1] = o
+          seen[o[1]] = true
+          break
+        end
+      end
+    end
+  end
+end
+local out = {0}
+for _, d in ipairs(doomed) do
+  local k = d[1]
+  local token = unseat(p, k, redis.call('GET', p .. 'e:' .. k))
+  if token then out[#out + 1] = token end
+  redis.call('DEL', p .. 'e:' .. k, p .. 'g:' .. k)
+  redis.call('ZREM', p .. 'waiting', k)
+  redis.call('SREM', d[2], k)
+  out[1] = out[1] + 1
 end
 if out[1] > 0 then bump(p) end
 return out
+)lua";
+
+// The entry ARGV[2] was given the entries ARGV[6..] at time ARGV[3]: they join the set of those
+// it was given, which keeps the newest ARGV[5] and lasts as long as the entry (ARGV[4] ms).
+constexpr const char* kGivenScript = R"lua(
+local p, key, now = ARGV[1], ARGV[2], ARGV[3]
+if redis.call('EXISTS', p .. 'e:' .. key) == 0 then return 0 end
+local gk = p .. 'g:' .. key
+local args = {}
+for i = 6, #ARGV do
+  args[#args + 1] = now
+  args[#args + 1] = ARGV[i]
+end
+redis.call('ZADD', gk, unpack(args))
+redis.call('ZREMRANGEBYRANK', gk, 0, -tonumber(ARGV[5]) - 1)
+redis.call('PEXPIRE', gk, ARGV[4])
+return 1
 )lua";
 
 constexpr const char* kReachScript = R"lua(
@@ -206,6 +278,11 @@ local b = load(ARGV[5], ARGV[6])
 if not b then return 0 end
 redis.call('SET', p .. 'e:' .. ARGV[2], a .. '\t' .. ARGV[4], 'KEEPTTL')
 redis.call('SET', p .. 'e:' .. ARGV[5], b .. '\t' .. ARGV[7], 'KEEPTTL')
+-- Each seat lasts while this process renews it.
+local lease = clock() + tonumber(ARGV[10])
+for _, i in ipairs({{2, 4}, {5, 7}}) do
+  redis.call('ZADD', p .. 'seats', lease, ARGV[i[1]] .. '\t' .. string.match(ARGV[i[2]], '^([^\t]*)'))
+end
 bump(p)
 return 1
 )lua";
@@ -233,9 +310,16 @@ bump(p)
 return 1
 )lua";
 
-enum Script { kTouch, kRemove, kReach, kClaim, kConfirm, kScriptCount };
-constexpr const char* kScripts[kScriptCount] = {kTouchScript, kRemoveScript, kReachScript, kClaimScript,
-                                                kConfirmScript};
+// Seats this process still holds stay good ARGV[2] ms more; seats already taken back stay gone.
+constexpr const char* kRenewScript = R"lua(
+local lease = clock() + tonumber(ARGV[2])
+for i = 3, #ARGV do redis.call('ZADD', ARGV[1] .. 'seats', 'XX', lease, ARGV[i]) end
+return 1
+)lua";
+
+enum Script { kTouch, kRemove, kReach, kClaim, kConfirm, kGiven, kRenew, kScriptCount };
+constexpr const char* kScripts[kScriptCount] = {kTouchScript,   kRemoveScript, kReachScript, kClaimScript,
+                                                kConfirmScript, kGivenScript,  kRenewScript};
 
 struct ReplyDeleter {
     void operator()(redisReply* r) const { freeReplyObject(r); }
@@ -328,6 +412,9 @@ std::string ReplyText(const redisReply* r) { return std::string(ReplyView(r)); }
 
 class RedisStore final : public WaitingStore {
 public:
+    // How much longer than the list's expiry an entry's keys last in Redis, as a safety net.
+    static constexpr std::int64_t kKeepMs = 10 * 60 * 1000;
+
     explicit RedisStore(RedisOptions options) : options_(std::move(options)) {
         // Fail at start-up rather than at the first player's query.
         Connection& c = ConnectionForThisThread();
@@ -345,7 +432,7 @@ public:
         Entry fresh = caller;
         fresh.reach = Reach::Unknown;
         fresh.ticket = {};
-        const std::int64_t keepMs = ttlMs + 10 * 60 * 1000;
+        const std::int64_t keepMs = ttlMs + kKeepMs;
         // The list this service holds, if it was taken with the same `scan`: Redis sends the
         // list again only when it has changed since.
         std::shared_ptr<const std::vector<Entry>> held;
@@ -398,11 +485,23 @@ public:
     int RemoveOwn(const std::string& host, const std::string& nick, std::vector<std::string>* tokens) override {
         std::string prefix = EntryAddress(host, 0);
         prefix.resize(prefix.size() - 1);  // "host:" without the port
-        return Removed(Run(kRemove, {prefix, nick, "1"}), tokens);
+        return Removed(Run(kRemove, {prefix, nick, ""}), tokens);
     }
 
-    int RemoveNick(const std::string& nick, std::vector<std::string>* tokens) override {
-        return Removed(Run(kRemove, {"", nick, "0"}), tokens);
+    int RemovePair(const std::string& host, const std::string& nick, const std::string& opponent,
+                   std::vector<std::string>* tokens) override {
+        std::string prefix = EntryAddress(host, 0);
+        prefix.resize(prefix.size() - 1);
+        return Removed(Run(kRemove, {prefix, nick, opponent}), tokens);
+    }
+
+    void NoteGiven(const std::string& key, const std::vector<std::string>& given, std::int64_t nowMs,
+                   std::int64_t ttlMs) override {
+        if (given.empty()) return;
+        std::vector<std::string> args{key, std::to_string(nowMs), std::to_string(ttlMs + kKeepMs),
+                                      std::to_string(std::max(kGivenRemembered, given.size()))};
+        args.insert(args.end(), given.begin(), given.end());
+        Run(kGiven, std::move(args));
     }
 
     bool ConfirmTicket(const std::string& key, const std::string& token, std::int64_t expiresMs) override {
@@ -417,8 +516,15 @@ public:
                     std::int64_t cutoffMs) override {
         return Run(kClaim,
                    {a.key, std::to_string(a.registration), TicketFields(ta), b.key, std::to_string(b.registration),
-                    TicketFields(tb), std::to_string(nowMs), std::to_string(cutoffMs)})
+                    TicketFields(tb), std::to_string(nowMs), std::to_string(cutoffMs), std::to_string(kSeatLeaseMs)})
                    ->integer == 1;
+    }
+
+    void RenewSeats(const std::vector<std::string>& seats, std::int64_t leaseMs) override {
+        if (seats.empty()) return;
+        std::vector<std::string> args{std::to_string(leaseMs)};
+        args.insert(args.end(), seats.begin(), seats.end());
+        Run(kRenew, std::move(args));
     }
 
     std::size_t Size() override {

@@ -148,6 +148,14 @@ void Relay::Forget(const Tokens& tokens) {
     if (it != tokens_.end()) ClosePair(it->second.pair);
 }
 
+std::vector<std::string> Relay::OpenTokens() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> open;
+    open.reserve(pairs_.size() * 2);
+    for (const auto& [id, pair] : pairs_) open.insert(open.end(), std::begin(pair.token), std::end(pair.token));
+    return open;
+}
+
 void Relay::Hold(const std::string& token, std::int64_t holdMs) {
     std::lock_guard lock(mutex_);
     auto it = tokens_.find(token);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -47,6 +48,9 @@ public:
     // Ends the pair holding `token` unless it already carries a game: a side waiting for its
     // partner is closed.
     void Drop(const std::string& token);
+
+    // The tokens of every pair not yet ended, waiting or carrying a game, used or not.
+    std::vector<std::string> OpenTokens();
 
     struct Stats {
         std::size_t pairs = 0;    // pending or running

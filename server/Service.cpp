@@ -291,6 +291,7 @@ bool Service::Start(std::string* error) {
         return false;
     }
     headWatch_ = std::thread([this] { WatchHeads(); });
+    if (relay_) seatRenewer_ = std::thread([this] { RenewSeats(); });
     acceptor_ = std::make_unique<Acceptor>(listenFd, [this](int fd, const sockaddr* address, socklen_t length) {
         // Counted here, where connections arrive one at a time, so that the counts are exact
         // when the next one is judged; refused connections are closed unread.
@@ -328,6 +329,14 @@ void Service::Stop() {
         }
         headsWake_.notify_all();
         headWatch_.join();
+    }
+    if (seatRenewer_.joinable()) {
+        {
+            std::lock_guard lock(seatsMutex_);
+            seatsStop_ = true;
+        }
+        seatsWake_.notify_all();
+        seatRenewer_.join();
     }
     prober_.reset();  // before the store it writes to
     relay_.reset();
@@ -654,8 +663,8 @@ Service::Answer Service::Respond(const QueryLookup& lookup, const std::string& c
         }
         case Action::Connected: {
             std::vector<std::string> seats;
-            int n = store_->RemoveOwn(client, r.nick, &seats);
-            if (!r.opponent.empty()) n += store_->RemoveNick(r.opponent, &seats);
+            // The opponent goes too only if this service put the two together.
+            int n = store_->RemovePair(client, r.nick, r.opponent, &seats);
             DropSeats(seats);
             return {200, "OK", "removed=" + std::to_string(n)};
         }
@@ -706,6 +715,12 @@ Service::Answer Service::ListAction(const Request& r, const std::string& client,
     std::stable_sort(others.begin(), others.end(),
                      [](const Entry* a, const Entry* b) { return Rank(a->reach) < Rank(b->reach); });
     KeepFairShare(others, static_cast<std::size_t>(config_.listMax));
+    if (!others.empty()) {
+        std::vector<std::string> given;
+        given.reserve(others.size());
+        for (const Entry* e : others) given.push_back(e->key);
+        store_->NoteGiven(caller.key, given, now, config_.ExpiryMs());
+    }
     std::string body = ListAnswerHead(caller.key, 24 * others.size() + extra.size());
     for (const Entry* e : others) {
         // Two players behind one public address reach each other on their own network.
@@ -754,6 +769,12 @@ std::string Service::RelayField(const Entry& self, const std::vector<const Entry
         const std::int64_t expires = now + holdMs;
         RelayTicket mine{tokens->accepting, "Servidor", relayHost, relay_->Port(), expires, partner.key};
         RelayTicket theirs{tokens->connecting, "Cliente", relayHost, relay_->Port(), expires, self.key};
+        {
+            // Known before the claim, so that the seats are renewed from their first moment.
+            std::lock_guard lock(seatsMutex_);
+            seats_[tokens->accepting] = self.key;
+            seats_[tokens->connecting] = partner.key;
+        }
         if (store_->ClaimRelay(self, mine, partner, theirs, now, now - config_.ExpiryMs())) {
             log_->Write("- - relay pair " + self.key + " " + partner.key);
             return field(mine);
@@ -762,6 +783,29 @@ std::string Service::RelayField(const Entry& self, const std::vector<const Entry
         return "";
     }
     return "";
+}
+
+void Service::RenewSeats() {
+    std::unique_lock lock(seatsMutex_);
+    while (!seatsStop_) {
+        // Under the lock: a seat recorded now was minted before this look at the relay.
+        std::vector<std::string> open = relay_->OpenTokens();
+        std::sort(open.begin(), open.end());
+        std::vector<std::string> renew;
+        std::erase_if(seats_, [&](const auto& seat) {
+            if (!std::binary_search(open.begin(), open.end(), seat.first)) return true;
+            renew.push_back(seat.second + '\t' + seat.first);
+            return false;
+        });
+        lock.unlock();
+        try {
+            store_->RenewSeats(renew, kSeatLeaseMs);
+        } catch (const StoreUnavailable&) {
+            storeErrors_.fetch_add(1, std::memory_order_relaxed);
+        }
+        lock.lock();
+        seatsWake_.wait_for(lock, std::chrono::seconds(1), [this] { return seatsStop_; });
+    }
 }
 
 void Service::DropSeats(const std::vector<std::string>& tokens) {

@@ -82,6 +82,9 @@ private:
     // reach); empty when there is none.
     // Ends the relay pairs of seats whose holder left (a pair already carrying a game stays).
     void DropSeats(const std::vector<std::string>& tokens);
+    // Keeps the seats this process handed out good in a shared store while their pair is open
+    // at its relay, so that seats of a process that died are soon taken back.
+    void RenewSeats();
     std::string RelayField(const Entry& self, const std::vector<const Entry*>& others, const std::string& relayHost,
                            std::int64_t now);
     std::string ClientAddress(MHD_Connection* connection, const std::string& peer) const;
@@ -111,6 +114,11 @@ private:
     HeapTrimmer trimmer_;
     std::unique_ptr<Prober> prober_;
     std::unique_ptr<Relay> relay_;
+    std::mutex seatsMutex_;
+    std::condition_variable seatsWake_;
+    bool seatsStop_ = false;
+    std::unordered_map<std::string, std::string> seats_;  // token -> address of its holder
+    std::thread seatRenewer_;
     MHD_Daemon* daemon_ = nullptr;
     std::unique_ptr<Acceptor> acceptor_;
     int port_ = 0;

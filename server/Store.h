@@ -56,6 +56,13 @@ struct StoreUnavailable : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// How many of the entries last given to a player in list answers are remembered (at least).
+inline constexpr std::size_t kGivenRemembered = 64;
+
+// A relay seat on a store shared by several processes lasts only while the process that can
+// join its pair renews it: at most this long after its last renewal (about every second).
+inline constexpr std::int64_t kSeatLeaseMs = 4000;
+
 class WaitingStore {
 public:
     virtual ~WaitingStore() = default;
@@ -77,8 +84,17 @@ public:
     virtual int RemoveOwn(const std::string& host, const std::string& nick,
                           std::vector<std::string>* tokens = nullptr) = 0;
 
-    // Removes every entry of `nick`, from any address; tickets as for RemoveOwn.
-    virtual int RemoveNick(const std::string& nick, std::vector<std::string>* tokens = nullptr) = 0;
+    // The game is on between the caller (`nick` from `host`) and `opponent`: removes the caller's
+    // entries as RemoveOwn does, and those entries of `opponent` that the service itself put
+    // together with one of them: given to it, or it given to them, in a list answer (see
+    // NoteGiven), or paired with it on the relay. Any other player of that name stays listed.
+    virtual int RemovePair(const std::string& host, const std::string& nick, const std::string& opponent,
+                           std::vector<std::string>* tokens = nullptr) = 0;
+
+    // `key` was just given `given` in a list answer. Each entry remembers at least the last
+    // kGivenRemembered entries it was given, for as long as it stays listed.
+    virtual void NoteGiven(const std::string& key, const std::vector<std::string>& given, std::int64_t nowMs,
+                           std::int64_t ttlMs) = 0;
 
     // The holder of `key` has been told its ticket `token`: both tickets of the pair now expire
     // at `expiresMs`. False when `key` no longer holds that ticket.
@@ -91,6 +107,11 @@ public:
     // cutoffMs), neither holds a live ticket, and their registrations are the ones given.
     virtual bool ClaimRelay(const Entry& a, const RelayTicket& ta, const Entry& b, const RelayTicket& tb,
                             std::int64_t nowMs, std::int64_t cutoffMs) = 0;
+
+    // The seats `seats` ("address\ttoken"), handed out by this process, stay good `leaseMs`
+    // more; a seat not renewed is taken back from both players of its pair. Only stores shared
+    // by several processes need this; a store in memory dies with its relay.
+    virtual void RenewSeats(const std::vector<std::string>& /*seats*/, std::int64_t /*leaseMs*/) {}
 
     // Number of listed entries (not yet swept); for tests and the log.
     virtual std::size_t Size() = 0;

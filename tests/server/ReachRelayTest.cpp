@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "Relay.h"
@@ -325,6 +326,44 @@ TYPED_TEST(ReachRelayTest, APlayerWhoLeavesEndsThePairingForBoth) {
         this->service_->Body("/html/listarusuarios.php?NomeUsuario=Bia&prog=Velmora&Acao=Deletar");
         this->now_ += 1000;
     }
+}
+
+// Seats kept in a shared Redis live only as long as the instance that can join them: once it
+// is gone, both players are free again within seconds, through any other instance.
+TEST(RedisRelayTest, SeatsOfAnInstanceThatStoppedAreTakenBackSoon) {
+    std::string why;
+    test::RedisServer* redis = test::SharedRedis(&why);
+    if (!redis) GTEST_SKIP() << "Redis tests skipped: " << why;
+    std::atomic<std::int64_t> now{test::kStart};
+    const std::string prefix = test::UniquePrefix();
+    auto store = [&] { return MakeRedisStore({"127.0.0.1", redis->port(), prefix, 2000}); };
+    auto one = std::make_unique<ServiceHarness>(RelayConfig(), store(), &now);
+    ServiceHarness two(RelayConfig(), store(), &now);
+    const int portA = test::FreeLoopbackPort(), portB = test::FreeLoopbackPort();
+    auto query = [&](ServiceHarness& via, const std::string& nick, const std::string& action, int port) {
+        return via.Body(ListQuery(nick, action, port, "&relay=1"));
+    };
+    query(*one, "Ana", "Adicionar", portA);
+    query(*one, "Bia", "Adicionar", portB);
+    std::string fieldA;
+    ASSERT_TRUE(Eventually([&] {
+        fieldA = RelayField(query(*one, "Ana", "", portA));
+        return !fieldA.empty();
+    }));
+    // While the instance runs, its seats hold however long the second player takes to ask.
+    const auto past = std::chrono::milliseconds(kSeatLeaseMs + 500);
+    std::this_thread::sleep_for(past);
+    EXPECT_EQ(Candidates(two.Body(ListQuery("Caio", "Adicionar", 2003, ""))), Addresses{});
+    EXPECT_EQ(RelayField(query(*one, "Ana", "", portA)), fieldA);
+    one.reset();
+    std::this_thread::sleep_for(past);
+    now += 1000;
+    const std::vector<std::string> freed = Candidates(two.Body(ListQuery("Caio", "", 2003, "")));
+    EXPECT_EQ(std::set<std::string>(freed.begin(), freed.end()),
+              (std::set<std::string>{"127.0.0.1:" + std::to_string(portA), "127.0.0.1:" + std::to_string(portB)}));
+    // A live instance pairs them again, on its own relay.
+    const std::string fieldB = RelayField(query(two, "Bia", "", portB));
+    EXPECT_EQ(ExtractField(fieldB, ":", 4), std::to_string(two.service().RelayPort())) << fieldB;
 }
 
 // The relay on its own: both tokens or nothing, and its limits.

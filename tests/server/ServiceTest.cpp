@@ -105,6 +105,66 @@ TYPED_TEST(StoreServiceTest, LeavingAndPairingTakePlayersOffTheList) {
     EXPECT_EQ(this->List("Caio", "10.0.0.3", 2003, "Adicionar"), Addresses{"10.0.0.1:2001"});
 }
 
+// Reporting a game takes the named opponent off the list only if the service put the two
+// together; naming anyone else removes only the caller.
+TYPED_TEST(StoreServiceTest, AReportedGameRemovesOnlyAPairTheServiceMade) {
+    auto connected = [&](const std::string& nick, const std::string& from, const std::string& opponent) {
+        this->service_->Body("/html/listarusuarios.php?NomeUsuario=" + nick +
+                                 "&prog=Velmora&Acao=Deletar_Conectado&wPlayer=" + opponent,
+                             from);
+    };
+    auto sameLevel = [&] { return this->List("Lia", "10.0.0.12", 2012, "Atualizar"); };
+    this->List("Ana", "10.0.0.1", 2001, "Adicionar");  // given nobody
+    this->List("Bia", "10.0.0.2", 2002, "Adicionar");  // given Ana
+    // Another level: given nobody, shown to nobody.
+    this->service_->Body("/html/listarusuarios.php?NomeUsuario=Duda&prog=Velmora&Acao=Adicionar&versao=6.0.0"
+                         "&p=2004&compatibilidade=3",
+                         "10.0.0.4");
+    // Names of players the service never put together with the caller stay listed.
+    connected("Duda", "10.0.0.4", "Ana");     // Duda goes, Ana stays
+    connected("Eva", "10.0.0.5", "Bia");      // not listed at all: nothing goes
+    connected("Ana", "10.0.0.7", "Bia");      // Ana's name from another address: nothing goes
+    EXPECT_EQ(sameLevel(), (Addresses{"10.0.0.2:2002", "10.0.0.1:2001"}));
+    // A player listed before the caller registered: the service gave the caller to it.
+    connected("Ana", "10.0.0.1", "Bia");
+    EXPECT_EQ(sameLevel(), Addresses{});
+    // A player from the caller's own list, named by the side that connected to it.
+    this->List("Caio", "10.0.0.3", 2003, "Adicionar");  // given Lia
+    this->List("Gil", "10.0.0.8", 2008, "Adicionar");   // given Caio and Lia
+    connected("Gil", "10.0.0.8", "Caio");
+    EXPECT_EQ(this->List("Rui", "10.0.0.9", 2009, "Adicionar"), Addresses{"10.0.0.12:2012"});
+}
+
+// Two players paired on the relay were put together by the service, even if neither was ever
+// shown the other.
+TYPED_TEST(StoreServiceTest, ARelayPairIsAPairTheServiceMade) {
+    std::string why;
+    auto store = TypeParam::Make(UniquePrefix(), &why);
+    ASSERT_TRUE(store) << why;
+    const std::int64_t now = kStart, ttl = TestConfig().ExpiryMs();
+    auto entry = [&](const std::string& nick, const std::string& host) {
+        Entry e;
+        e.host = host;
+        e.port = 2001;
+        e.key = host + ":2001";
+        e.nick = nick;
+        e.compat = "2";
+        e.registration = 7;
+        store->Touch(e, true, now, ttl, 40, 100, 4);
+        return e;
+    };
+    const Entry ana = entry("Ana", "10.0.0.1"), bia = entry("Bia", "10.0.0.2");
+    entry("Eva", "10.0.0.5");
+    const RelayTicket ta{std::string(32, 'a'), "Servidor", "relay", 8081, now + ttl, bia.key};
+    const RelayTicket tb{std::string(32, 'b'), "Cliente", "relay", 8081, now + ttl, ana.key};
+    ASSERT_TRUE(store->ClaimRelay(ana, ta, bia, tb, now, now - ttl));
+    EXPECT_EQ(store->RemovePair("10.0.0.5", "Eva", "Ana"), 1);  // Eva alone
+    std::vector<std::string> tokens;
+    EXPECT_EQ(store->RemovePair("10.0.0.2", "Bia", "Ana", &tokens), 2);
+    EXPECT_EQ(tokens, std::vector<std::string>{tb.token});
+    EXPECT_EQ(store->Size(), 0u);
+}
+
 TYPED_TEST(StoreServiceTest, WaitingPlayersExpireWhenTheyStopRefreshing) {
     const std::int64_t expiry = TestConfig().ExpiryMs();
     this->List("Ana", "10.0.0.1", 2001, "Adicionar");
@@ -419,7 +479,7 @@ TEST(RedisServiceTest, AListHeldByOneInstanceFollowsChangesMadeThroughAnother) {
     const TouchResult changed = touch(*one, ana);
     ASSERT_EQ(changed.newest->size(), 3u);
     EXPECT_EQ(changed.newest->at(2).reach, Reach::Reachable);
-    EXPECT_EQ(two->RemoveNick("Bia"), 1);  // goes
+    EXPECT_EQ(two->RemoveOwn("10.0.0.2", "Bia"), 1);  // goes
     EXPECT_EQ(keys(touch(*one, ana)), (std::vector<std::string>{ana.key, caio.key}));
     now += kTtl;  // Caio expires; Ana, refreshing, stays
     EXPECT_EQ(keys(touch(*one, ana)), (std::vector<std::string>{ana.key}));
