@@ -32,6 +32,14 @@ bool Acceptor::Start(std::string* error) {
 }
 
 void Acceptor::Stop() {
+    StopAccepting();
+    if (listenFd_ >= 0) {
+        close(listenFd_);
+        listenFd_ = -1;
+    }
+}
+
+void Acceptor::StopAccepting() {
     if (thread_.joinable()) {
         const std::uint64_t one = 1;
         (void)!write(wakeFd_, &one, sizeof one);
@@ -40,10 +48,6 @@ void Acceptor::Stop() {
     if (wakeFd_ >= 0) {
         close(wakeFd_);
         wakeFd_ = -1;
-    }
-    if (listenFd_ >= 0) {
-        close(listenFd_);
-        listenFd_ = -1;
     }
 }
 

@@ -24,7 +24,10 @@ public:
     Acceptor& operator=(const Acceptor&) = delete;
 
     bool Start(std::string* error);
-    // Stops accepting and closes the listening socket; connections already handed over stay.
+    // Stops accepting; the listening socket stays open. Connections already handed over stay.
+    void StopAccepting();
+    // Stops accepting and closes the listening socket: only once no worker of libmicrohttpd can
+    // still be looking at it (they drop it from their polling set in their own time).
     void Stop();
 
 private:

@@ -317,11 +317,12 @@ bool Service::Start(std::string* error) {
 }
 
 void Service::Stop() {
-    acceptor_.reset();  // no new connections for the workers
+    if (acceptor_) acceptor_->StopAccepting();  // no new connections for the workers
     if (daemon_) {
         MHD_stop_daemon(daemon_);
         daemon_ = nullptr;
     }
+    acceptor_.reset();  // the listening socket, now that no worker watches it
     if (headWatch_.joinable()) {
         {
             std::lock_guard lock(connectionsMutex_);
