@@ -66,7 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (word == "isready")
             FUZZ_REQUIRE(std::count(answer.begin(), answer.end(), "readyok") == 1, "isready is answered once");
         if (word != "go") continue;
-        const bool perft = command.find(" perft") != std::string::npos;
+        // A count is asked by the word "perft" itself; a longer word such as "perftx" is an
+        // unknown option the engine ignores before searching.
+        bool perft = false;
+        std::istringstream words(command);
+        for (std::string w; words >> w;) perft = perft || w == "perft";
         std::vector<std::string> best;
         for (const std::string& l : answer)
             if (l.rfind("bestmove ", 0) == 0) best.push_back(l.substr(9));
