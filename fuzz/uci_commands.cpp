@@ -12,6 +12,15 @@ using namespace velmora;
 
 namespace {
 
+// Whether a word is a whole number above 3, however written ("+9", "0012", a long one).
+bool AboveThree(const std::string& word) {
+    const std::size_t start = !word.empty() && word[0] == '+' ? 1 : 0;
+    if (start == word.size() || word.find_first_not_of("0123456789", start) != std::string::npos) return false;
+    const std::size_t first = word.find_first_not_of('0', start);
+    if (first == std::string::npos) return false;
+    return word.size() - first > 1 || word[first] > '3';
+}
+
 // The command with every depth and count cut to 3; empty for a command that would run long.
 std::string Bounded(const std::string& line) {
     std::istringstream in(line);
@@ -25,10 +34,7 @@ std::string Bounded(const std::string& line) {
         const bool limit = words[i] == "depth" || words[i] == "perft" || words[i] == "movetime" ||
                            (words[0] == "setoption" && words[i] == "value");
         if (limit && i + 1 < words.size()) {
-            const std::string& n = words[i + 1];
-            if (!n.empty() && n.find_first_not_of("+-0123456789") == std::string::npos && n.size() < 18 &&
-                std::stoll(n) > 3)
-                words[i + 1] = "3";
+            if (AboveThree(words[i + 1])) words[i + 1] = "3";
         }
     }
     if (words[0] == "go") out += " depth 3";
