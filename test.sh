@@ -3,7 +3,8 @@
 # packages between:
 #  1. under ThreadSanitizer (build/tsan), with tests/tsan.supp, which names only libraries;
 #  - every fuzz target for 20 s (build/fuzz, clang with libFuzzer; about 4 minutes in all, the
-#    build from clean included); a finding fails the run (fuzz/run.sh);
+#    build from clean included), from a fixed seed so that a finding repeats on another machine;
+#    a finding fails the run (fuzz/run.sh; longer runs without FUZZ_SEED explore afresh);
 #  - scripts/package-test.sh builds the Debian packages (build/package), installs them, tries the
 #    installed programs and removes them (it only builds and checks them where installing is not
 #    allowed);
@@ -52,7 +53,7 @@ echo "== Fuzz targets: 20 s each"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++-14 \
   "${launcher[@]}" >/dev/null
 cmake --build build/fuzz
-fuzz/run.sh build/fuzz 20 || { echo "Fuzz stage failed"; exit 1; }
+FUZZ_SEED=1 fuzz/run.sh build/fuzz 20 || { echo "Fuzz stage failed"; exit 1; }
 
 scripts/package-test.sh
 

@@ -4,6 +4,9 @@
 # inputs an earlier run of it kept (BUILD_DIR/fuzz-work/NAME), with its dictionary. Any finding (a
 # crash, a sanitizer report, a violated property, a time-out, a leak) fails the run; the input is
 # kept as BUILD_DIR/fuzz-findings/NAME-* and the target's log as BUILD_DIR/fuzz-logs/NAME.log.
+# FUZZ_SEED=N fixes libFuzzer's random seed: a run from the same inputs then tries the same
+# mutations in the same order on any machine, so a short check repeats; without it each run
+# explores afresh.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$1"
@@ -21,7 +24,7 @@ failed=()
 for name in "${targets[@]}"; do
   mkdir -p "$build/fuzz-work/$name"
   log="$build/fuzz-logs/$name.log"
-  "$build/fuzz/fuzz-$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$build/fuzz/fuzz-$name" ${FUZZ_SEED:+-seed="$FUZZ_SEED"} -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
     -dict="$here/$name.dict" -artifact_prefix="$build/fuzz-findings/$name-" \
     "$build/fuzz-work/$name" "$here/corpus/$name" >"$log" 2>&1
   rc=$?
