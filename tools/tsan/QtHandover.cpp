@@ -136,6 +136,9 @@ private:
         case Destroy:
             __tsan_acquire(&me->m_made);
             __tsan_acquire(&me->m_handover);
+            // Every call made so far: whichever thread drops the last reference destroys the slot,
+            // after the threads that called it let go of theirs (Qt counts them with ordered atomics).
+            __tsan_acquire(&me->m_called);
             // A blocking call's caller destroys the call once the slot has run in the other thread.
             if (me->m_done) __tsan_acquire(me->m_done);
             if (me->m_connection) {
@@ -155,11 +158,13 @@ private:
             __tsan_acquire(&me->m_made);
             if (me->m_connection && me->CalledDirectly()) {
                 me->m_inner->call(receiver, args);
+                __tsan_release(&me->m_called);
                 break;
             }
             __tsan_acquire(&me->m_handover);
             me->m_inner->call(receiver, args);
             if (me->m_done) __tsan_release(me->m_done);
+            __tsan_release(&me->m_called);  // last: the wrapper may be destroyed from here on
             break;
         case Compare: *ret = me->m_inner->compare(args); break;
         default: break;
@@ -176,9 +181,11 @@ private:
     QSlotObjectBase* m_inner;
     // The sync points: their addresses are all ThreadSanitizer uses. m_made orders the making of this
     // wrapper before its use (Qt publishes a connection to the emitting threads with atomics that
-    // ThreadSanitizer does not see); m_handover is the hand-over itself.
+    // ThreadSanitizer does not see); m_handover is the hand-over itself; m_called orders every call
+    // before the destruction, which may come from another thread.
     char m_made = 0;
     char m_handover = 0;
+    char m_called = 0;
     char* m_done = nullptr;
     bool m_connection = false;
     const QObject* m_sender = nullptr;
