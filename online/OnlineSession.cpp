@@ -221,7 +221,7 @@ void OnlineSession::OnPeerClosed(PeerLink& link) {
     // takes no move.
     const quint64 generation = ++m_generation;
     m_session.SetLocalTurn(false);
-    m_session.ShowStatus(QStringLiteral("A conexão pela ponte do servidor foi encerrada..."));
+    m_session.ShowStatus(QStringLiteral("Jogo encerrado"));
     AskWhetherPartnerLeft(*m_relaySeat, this, [this, generation](bool partnerLeft) {
         // The player left or started over meanwhile.
         if (generation != m_generation || !Established() || m_endPending) return;
