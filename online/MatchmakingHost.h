@@ -2,6 +2,7 @@
 // sockets, the connection state they drive, and the few changes the window makes to that state.
 #pragma once
 
+#include "MatchmakingAnswers.h"
 #include "OnlineState.h"
 
 #include <QByteArray>
@@ -28,7 +29,8 @@ public:
     // The relay joined us with an opponent: the dialer carries that connection (firstBytes were
     // read from it already) and claims the game in the role the seat gave, unless a connection
     // was claimed meanwhile. Takes the socket in either case; false when it was closed unused.
-    virtual bool TakeRelayedConnection(QTcpSocket* socket, const QByteArray& firstBytes, NetRole role) = 0;
+    virtual bool TakeRelayedConnection(QTcpSocket* socket, const QByteArray& firstBytes,
+                                       const matchmaking::RelaySeat& seat) = 0;
     // A claimed connection did not finish its handshake: forget it (no socket claimed, no game),
     // and empty the name below the main window's board.
     virtual void DropUnfinishedConnection() = 0;

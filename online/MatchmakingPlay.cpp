@@ -30,8 +30,9 @@ public:
         const quint16 port = session_.matchmakingPort ? session_.matchmakingPort : quint16(ReadLocalPort());
         if (!session_.ListenForOpponents(port)) session_.ListenForOpponents(0);
     }
-    bool TakeRelayedConnection(QTcpSocket* socket, const QByteArray& firstBytes, NetRole role) override {
-        return session_.TakeRelayedConnection(socket, firstBytes, role);
+    bool TakeRelayedConnection(QTcpSocket* socket, const QByteArray& firstBytes,
+                               const matchmaking::RelaySeat& seat) override {
+        return session_.TakeRelayedConnection(socket, firstBytes, seat);
     }
     void DropUnfinishedConnection() override {
         session_.Session().ClearLowerName();

@@ -111,8 +111,7 @@ MatchmakingWindow::MatchmakingWindow(MatchmakingHost& host, const Options& optio
     relay_ = new RelaySeatLink(this);
     connect(relay_, &RelaySeatLink::Joined, this, [this](QTcpSocket* socket, const QByteArray& firstBytes) {
         const bool accepting = relay_->Seat().accepting;
-        if (host_.TakeRelayedConnection(socket, firstBytes, accepting ? NetRole::Server : NetRole::Client))
-            relayedAccepting_ = accepting;
+        if (host_.TakeRelayedConnection(socket, firstBytes, relay_->Seat())) relayedAccepting_ = accepting;
     });
 
     inform = [this](const QString& text) { PlainBox(this, text); };

@@ -8,6 +8,7 @@
 #include "PlayByIpDialog.h"
 #include "PortMapper.h"
 #include "Random.h"
+#include "RelaySeatLink.h"
 #include "SessionState.h"
 
 #include <QCoreApplication>
@@ -94,6 +95,7 @@ void OnlineSession::CloseBoxes() {
 void OnlineSession::ClaimConnection(ConnectionState claim) {
     m_state.connection = claim;
     ++m_generation;
+    m_relaySeat.reset();
 }
 
 // The connection of the running game has ended (the peer left, it broke, or it sent what cannot be
@@ -143,13 +145,16 @@ void OnlineSession::DialOpponent(const QString& host, quint16 port) {
     m_dialer->ConnectTo(host, port);
 }
 
-bool OnlineSession::TakeRelayedConnection(QTcpSocket* socket, const QByteArray& firstBytes, NetRole role) {
-    if (m_state.connection != ConnectionState::None || role == NetRole::None) {
+bool OnlineSession::TakeRelayedConnection(QTcpSocket* socket, const QByteArray& firstBytes,
+                                          const matchmaking::RelaySeat& seat) {
+    const NetRole role = seat.accepting ? NetRole::Server : NetRole::Client;
+    if (m_state.connection != ConnectionState::None) {
         socket->abort();
         socket->deleteLater();
         return false;
     }
     ClaimConnection(ConnectionState::OnDialer);
+    m_relaySeat = seat;
     m_state.activeSocket = ActiveSocket::Dialer;
     m_session.State().NetRole = RoleName(role);
     if (m_cancelPendingRequest) m_cancelPendingRequest();
@@ -207,7 +212,33 @@ void OnlineSession::OnPeerClosed(PeerLink& link) {
     m_state.connection = ConnectionState::None;
     if (!Established() || m_endPending) return;
     m_session.State().LeavingByChoice = false;
-    EndConnection({});
+    if (!m_relaySeat) {
+        EndConnection({});
+        return;
+    }
+    // Through the relay, a closed connection does not tell whether the opponent left or the relay
+    // (or the whole service) dropped the game: the relay knows. Until it answers, the board
+    // takes no move.
+    const quint64 generation = ++m_generation;
+    m_session.SetLocalTurn(false);
+    m_session.ShowStatus(QStringLiteral("Jogo encerrado"));
+    AskWhetherPartnerLeft(*m_relaySeat, this, [this, generation](bool partnerLeft) {
+        // The player left or started over meanwhile.
+        if (generation != m_generation || !Established() || m_endPending) return;
+        EndRelayedGame(partnerLeft);
+    });
+}
+
+// The opponent really left: as on a direct connection. Otherwise no one left and no one wins:
+// the player is told the connection through the service was lost.
+void OnlineSession::EndRelayedGame(bool partnerLeft) {
+    if (partnerLeft) {
+        EndConnection({});
+        return;
+    }
+    EndConnection(QStringLiteral("A conexão com ") + m_session.State().OpponentNick +
+                  QStringLiteral(" pela ponte do servidor foi perdida. O jogo foi encerrado sem vencedor.\r\r"
+                                 "Escolha \"Jogar on-line\" para procurar um novo jogo."));
 }
 
 void OnlineSession::OnInputRejected(PeerLink& link) {

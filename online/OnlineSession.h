@@ -2,6 +2,7 @@
 // connection handlers, the handshake and the messages of a running game.
 #pragma once
 
+#include "MatchmakingAnswers.h"
 #include "OnlinePlay.h"
 #include "OnlineState.h"
 #include "PeerLink.h"
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QDialog;
 class QTcpSocket;
@@ -82,11 +84,12 @@ public:
     bool ListenForOpponents(quint16 port);
     // Closes the dialer when open and connects it to host:port.
     void DialOpponent(const QString& host, quint16 port);
-    // A connection the matchmaking relay joined: unless a connection is claimed already, the
-    // dialer carries it and claims the game in the given role ("Cliente" sends the opening
+    // A connection the matchmaking relay joined for seat: unless a connection is claimed already,
+    // the dialer carries it and claims the game in the seat's role ("Cliente" sends the opening
     // message at once, "Servidor" waits for it). Takes the socket either way; false when it was
-    // closed unused.
-    bool TakeRelayedConnection(QTcpSocket* socket, const QByteArray& firstBytes, NetRole role);
+    // closed unused. When that game's connection closes, the relay is asked whether the
+    // opponent left or the game was dropped on the way.
+    bool TakeRelayedConnection(QTcpSocket* socket, const QByteArray& firstBytes, const matchmaking::RelaySeat& seat);
     // Closes each endpoint that is open.
     void CloseLinks();
     // No connection is claimed any more (the endpoints are left as they are).
@@ -162,6 +165,7 @@ private:
     bool EndMustWait() const;
     void ShowPendingEnd();
     QString OpeningMessage() const;
+    void EndRelayedGame(bool partnerLeft);
 
     GameSession& m_session;
     QPointer<QWidget> m_window;
@@ -180,6 +184,7 @@ private:
     bool m_endPending = false;         // the connection ended; the player is told once it is safe
     QString m_endReason;
     QTimer* m_endTimer = nullptr;
+    std::optional<matchmaking::RelaySeat> m_relaySeat;  // the seat of a connection through the relay
 };
 
 }  // namespace velmora

@@ -5,12 +5,17 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+#include <utility>
+
 namespace velmora {
 
 namespace {
 
 // The relay's answer once both players of a seat are there.
 const QByteArray kJoined = QByteArrayLiteral("OK\n");
+// The relay's answer, after a game, when the other player closed its connection.
+const QByteArray kPartnerLeft = QByteArrayLiteral("Saiu\n");
 
 }  // namespace
 
@@ -98,6 +103,36 @@ void RelaySeatLink::Abandon() {
     socket->abort();
     socket->deleteLater();
     state_ = State::Idle;
+}
+
+void AskWhetherPartnerLeft(const matchmaking::RelaySeat& seat, QObject* context, std::function<void(bool)> done,
+                           int timeoutMs) {
+    auto* socket = new QTcpSocket(context);
+    socket->setProxy(QNetworkProxy::NoProxy);
+    auto* timer = new QTimer(socket);
+    timer->setSingleShot(true);
+    auto answer = std::make_shared<QByteArray>();
+    // Ends the question once: the answer so far decides.
+    auto finish = [socket, answer, done = std::move(done)]() mutable {
+        if (!done) return;
+        auto report = std::exchange(done, nullptr);
+        socket->disconnect();
+        socket->abort();
+        socket->deleteLater();
+        report(*answer == kPartnerLeft);
+    };
+    auto shared = std::make_shared<decltype(finish)>(std::move(finish));
+    QObject::connect(timer, &QTimer::timeout, socket, [shared] { (*shared)(); });
+    QObject::connect(socket, &QTcpSocket::connected, socket,
+                     [socket, token = seat.token.toLatin1()] { socket->write(token + "?\n"); });
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, answer, shared] {
+        *answer += socket->read(kPartnerLeft.size() + 1 - answer->size());
+        if (!kPartnerLeft.startsWith(*answer) || *answer == kPartnerLeft) (*shared)();
+    });
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, [shared] { (*shared)(); });
+    QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [shared] { (*shared)(); });
+    timer->start(timeoutMs);
+    socket->connectToHost(seat.host, seat.port);
 }
 
 }  // namespace velmora

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <functional>
+
 class QTcpSocket;
 class QTimer;
 
@@ -62,5 +64,12 @@ private:
     QTimer* deadline_ = nullptr;
     QByteArray answer_;  // the relay's answer so far
 };
+
+// After a game through the relay ended, asks the relay of its seat whether the other player
+// closed its connection (done(true)) or the relay or the service dropped the game (done(false):
+// the relay denies it, closes without a word, cannot be reached, or stays silent for timeoutMs).
+// done runs once, on the UI thread, unless context is destroyed first.
+void AskWhetherPartnerLeft(const matchmaking::RelaySeat& seat, QObject* context, std::function<void(bool)> done,
+                           int timeoutMs = 3000);
 
 }  // namespace velmora

@@ -242,8 +242,11 @@ void Relay::Accept() {
 void Relay::OnPending(int fd) {
     Pending& p = pending_[fd];
     // Read the token line only; anything after it belongs to the game and is read once spliced.
-    char buf[kTokenChars + 1];
-    ssize_t n = recv(fd, buf, kTokenChars + 1 - p.head.size(), 0);
+    // A "?" after the token asks how a finished game ended, one byte longer.
+    const bool query = p.head.size() > kTokenChars && p.head[kTokenChars] == '?';
+    const std::size_t lineMax = kTokenChars + (query ? 2 : 1);
+    char buf[kTokenChars + 2];
+    ssize_t n = recv(fd, buf, lineMax - p.head.size(), 0);
     if (n <= 0) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
         ClosePending(fd);
@@ -252,7 +255,12 @@ void Relay::OnPending(int fd) {
     p.head.append(buf, static_cast<std::size_t>(n));
     auto newline = p.head.find('\n');
     if (newline == std::string::npos) {
-        if (p.head.size() > kTokenChars) ClosePending(fd);
+        if (p.head.size() > kTokenChars && !(p.head.size() == kTokenChars + 1 && p.head[kTokenChars] == '?'))
+            ClosePending(fd);
+        return;
+    }
+    if (newline == kTokenChars + 1 && p.head[kTokenChars] == '?') {
+        AnswerEndQuery(fd, p.head.substr(0, kTokenChars));
         return;
     }
     auto token = tokens_.find(p.head.substr(0, newline));
@@ -285,12 +293,12 @@ void Relay::OnSide(std::uint64_t id, int index, std::uint32_t events) {
     Pair& pair = pairs_.at(id);
     if (!pair.spliced || (events & EPOLLERR)) {
         // A waiting side that hangs up ends its pair; so does any socket error.
-        ClosePair(id);
+        ClosePair(id, pair.spliced ? index : -1);
         return;
     }
     Side& me = pair.side[index];
     if (events & EPOLLOUT) {
-        if (!Flush(pair, 1 - index)) return ClosePair(id);
+        if (!Flush(pair, 1 - index)) return ClosePair(id, index);
     }
     if ((events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP)) && !me.eof) {
         std::size_t room = static_cast<std::size_t>(limits_.bufferBytes) -
@@ -301,22 +309,22 @@ void Relay::OnSide(std::uint64_t id, int index, std::uint32_t events) {
             if (n == 0) {
                 me.eof = true;
             } else if (n < 0) {
-                if (errno != EAGAIN && errno != EWOULDBLOCK) return ClosePair(id);
+                if (errno != EAGAIN && errno != EWOULDBLOCK) return ClosePair(id, index);
             } else {
                 pair.bytes += n;
                 bytes_ += static_cast<std::uint64_t>(n);
                 pair.lastActive = NowMs();
                 if (pair.bytes > limits_.bytesPerPair) return ClosePair(id);
                 me.pending.append(scratch, static_cast<std::size_t>(n));
-                if (!Flush(pair, index)) return ClosePair(id);
+                if (!Flush(pair, index)) return ClosePair(id, 1 - index);
             }
         }
     }
     // A side that ended, once everything it sent has been delivered, ends the pair.
-    for (const Side& s : pair.side) {
-        if (s.eof && s.pending.empty()) return ClosePair(id);
+    for (int i = 0; i < 2; ++i) {
+        if (pair.side[i].eof && pair.side[i].pending.empty()) return ClosePair(id, i);
     }
-    if (events & EPOLLHUP) return ClosePair(id);
+    if (events & EPOLLHUP) return ClosePair(id, index);
     UpdateInterest(pair);
 }
 
@@ -358,10 +366,12 @@ void Relay::UpdateInterest(Pair& pair) {
     }
 }
 
-void Relay::ClosePair(std::uint64_t id) {
+void Relay::ClosePair(std::uint64_t id, int leftSide) {
     auto it = pairs_.find(id);
     if (it == pairs_.end()) return;
     Pair& pair = it->second;
+    // Known before the other side sees its connection close, so its question finds the answer.
+    if (pair.spliced && leftSide >= 0) partnerLeft_[pair.token[1 - leftSide]] = NowMs() + kEndAnswerMs;
     for (Side& s : pair.side) {
         if (s.fd >= 0) {
             epoll_ctl(epollFd_, EPOLL_CTL_DEL, s.fd, nullptr);
@@ -378,6 +388,16 @@ void Relay::ClosePair(std::uint64_t id) {
     pairs_.erase(it);
 }
 
+void Relay::AnswerEndQuery(int fd, const std::string& token) {
+    auto it = partnerLeft_.find(token);
+    if (it != partnerLeft_.end()) {
+        // A fresh connection's send buffer takes these few bytes at once.
+        (void)!send(fd, kOtherLeft.data(), kOtherLeft.size(), MSG_NOSIGNAL);
+        partnerLeft_.erase(it);
+    }
+    ClosePending(fd);
+}
+
 void Relay::ClosePending(int fd) {
     epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
     close(fd);
@@ -391,6 +411,7 @@ void Relay::Sweep() {
         if (now >= p.deadline) late.push_back(fd);
     }
     for (int fd : late) ClosePending(fd);
+    std::erase_if(partnerLeft_, [now](const auto& entry) { return now >= entry.second; });
     std::vector<std::uint64_t> done;
     for (const auto& [id, pair] : pairs_) {
         bool expired = !pair.spliced && now >= pair.deadline;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <thread>
 #include <unordered_map>
@@ -60,6 +61,12 @@ public:
     Stats Snapshot();
 
     static constexpr std::size_t kTokenChars = 32;
+    // After a game ended, a player may connect again and send its token followed by "?\n": the
+    // relay answers "Saiu\n" when the other player closed its connection, and closes without a
+    // word when the relay ended the pair itself (idle, byte limit) or does not know the token.
+    // The answer is kept this long after the end.
+    static constexpr std::int64_t kEndAnswerMs = 60000;
+    static constexpr std::string_view kOtherLeft = "Saiu\n";
 
 private:
     struct Side {
@@ -93,7 +100,10 @@ private:
     void OnSide(std::uint64_t id, int index, std::uint32_t events);
     bool Flush(Pair& pair, int from);  // false: the other side failed
     void UpdateInterest(Pair& pair);
-    void ClosePair(std::uint64_t id);
+    // leftSide: the side whose connection ended the game (it closed, reset or failed), or -1
+    // when the relay itself ends the pair.
+    void ClosePair(std::uint64_t id, int leftSide = -1);
+    void AnswerEndQuery(int fd, const std::string& token);
     void ClosePending(int fd);
     void Sweep();
 
@@ -113,6 +123,8 @@ private:
     std::unordered_map<std::string, int> pairsPerAddress_;
     std::unordered_map<int, Pending> pending_;
     std::unordered_map<int, TokenRef> sides_;  // fd -> its pair and side
+    // Tokens of players whose partner left a running game -> until when that is told.
+    std::unordered_map<std::string, std::int64_t> partnerLeft_;
 };
 
 }  // namespace velmora::server

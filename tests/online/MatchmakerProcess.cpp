@@ -59,6 +59,14 @@ MatchmakerProcess::~MatchmakerProcess() {
     if (!output.isEmpty()) std::fputs(output.toLocal8Bit().constData(), stderr);
 }
 
+void MatchmakerProcess::Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
 QString MatchmakerProcess::Output() const {
     QFile file(logPath_);
     if (!file.open(QIODevice::ReadOnly)) return {};

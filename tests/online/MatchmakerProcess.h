@@ -24,6 +24,8 @@ public:
     bool Ready(int timeoutMs);
     quint16 Port() const { return port_; }
     QString Address() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    // Ends the service at once, as a crash or a power cut would: it cleans nothing up.
+    void Kill();
     // What the service wrote on its standard error so far.
     QString Output() const;
 

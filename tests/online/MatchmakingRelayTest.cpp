@@ -7,6 +7,7 @@
 #include "MatchmakingClient.h"
 #include "MatchmakingWindow.h"
 #include "NewGameDialog.h"
+#include "SideMenus.h"
 #include "StandInHttpServer.h"
 
 #include <QApplication>
@@ -35,7 +36,14 @@ private:
     QTimer timer_;
 };
 
-class MatchmakingRelay : public OnlineTest {};
+class MatchmakingRelay : public OnlineTest {
+protected:
+    void StartRelayedGame(const QStringList& options = {});
+
+    std::unique_ptr<MatchmakerProcess> service;
+    quint16 relayPort = 0;
+    QStringList hostStatuses, guestStatuses;
+};
 
 TEST_F(MatchmakingRelay, TheServicesProbeIsAnsweredAndNeverTakenForAnOpponent) {
     StandInHttpServer service;
@@ -91,20 +99,23 @@ TEST_F(MatchmakingRelay, TheServicesProbeIsAnsweredAndNeverTakenForAnOpponent) {
     EXPECT_FALSE(host->State().OnlineActive);
 }
 
-TEST_F(MatchmakingRelay, TwoWindowsNobodyCanReachPlayThroughTheRelay) {
+// Two windows that nobody can reach, "Ana" first and "Bia", search on a real service with its
+// relay on and meet through it; options are the service's further options.
+void MatchmakingRelay::StartRelayedGame(const QStringList& options) {
     // The service with the reachability check for clients that announce it and the relay on.
-    const quint16 relayPort = FreeLoopbackPort();
-    MatchmakerProcess service(
-        {"--rate-limit", "0", "--relay-port", QString::number(relayPort), "--probe", "announced", "--log", ""});
-    ASSERT_TRUE(service.Ready(kWaitMs)) << service.Output().toStdString();
-    ASSERT_TRUE(service.Output().contains("relay on port " + QString::number(relayPort)))
-        << service.Output().toStdString();
+    relayPort = FreeLoopbackPort();
+    service = std::make_unique<MatchmakerProcess>(
+        QStringList{"--rate-limit", "0", "--relay-port", QString::number(relayPort), "--probe", "announced", "--log", ""} +
+        options);
+    ASSERT_TRUE(service->Ready(kWaitMs)) << service->Output().toStdString();
+    ASSERT_TRUE(service->Output().contains("relay on port " + QString::number(relayPort)))
+        << service->Output().toStdString();
 
     // Pauses at a tenth: the handshake through the relay still has a few seconds before the
     // window's watchdog gives up on it, also under a sanitizer on a loaded machine.
-    const ProgramOptions options = MatchmakingOptions(service.Address(), 0.1);
-    host = std::make_unique<Player>(options);
-    guest = std::make_unique<Player>(options);
+    const ProgramOptions program = MatchmakingOptions(service->Address(), 0.1);
+    host = std::make_unique<Player>(program);
+    guest = std::make_unique<Player>(program);
     answerer.players = {host.get(), guest.get()};
     // Each window listens on its own port but only on 127.0.0.2, where nobody connects: the
     // service's probe of 127.0.0.1 and the other player's attempts are refused, as a home router
@@ -120,10 +131,9 @@ TEST_F(MatchmakingRelay, TwoWindowsNobodyCanReachPlayThroughTheRelay) {
     // guest has been waiting on the list already (its registration, as the window sends it), and
     // its window opens once the host holds a seat on the relay; the window renews that
     // registration and finds its own seat.
-    MatchmakingClient registrar(service.Address());
+    MatchmakingClient registrar(service->Address());
     ASSERT_TRUE(registrar.FetchList("Bia", "Adicionar", "", guestPort).ok());
 
-    QStringList hostStatuses, guestStatuses;
     bool guestStarted = false, guestPlaying = false;
     // Two timers: a timer does not fire again while its own handler runs, and the starter's runs
     // the guest's whole search.
@@ -153,7 +163,11 @@ TEST_F(MatchmakingRelay, TwoWindowsNobodyCanReachPlayThroughTheRelay) {
     EXPECT_EQ(guest->Online().State().connection, ConnectionState::OnDialer);
     EXPECT_EQ(host->State().OpponentNick, "Bia");
     EXPECT_EQ(guest->State().OpponentNick, "Ana");
+}
 
+TEST_F(MatchmakingRelay, TwoWindowsNobodyCanReachPlayThroughTheRelay) {
+    StartRelayedGame();
+    if (HasFatalFailure()) return;
     Player& white = host->Session().LocalTurn() ? *host : *guest;
     Player& black = &white == host.get() ? *guest : *host;
     ASSERT_TRUE(Move(white, E2, E4));
@@ -168,6 +182,56 @@ TEST_F(MatchmakingRelay, TwoWindowsNobodyCanReachPlayThroughTheRelay) {
     ASSERT_TRUE(WaitFor([&] { return host->ChatLines().contains("Bia diz: olá pela ponte"); }));
     EXPECT_TRUE(host->boxes.isEmpty());
     EXPECT_TRUE(guest->boxes.isEmpty());
+}
+
+// How a relayed game ends: only when the opponent really closed its connection is the player told
+// that it left; when the relay or the whole service drops the game, both are told the connection
+// through the service was lost.
+TEST_F(MatchmakingRelay, ARelayedGameEndsWithWhatReallyHappened) {
+    const QString lostByHost = "A conexão com Bia pela ponte do servidor foi perdida. O jogo foi encerrado sem "
+                               "vencedor.\n\nEscolha \"Jogar on-line\" para procurar um novo jogo.";
+    const QString lostByGuest = QString(lostByHost).replace("com Bia", "com Ana");
+    struct Case {
+        const char* what;
+        QStringList options;  // of the service
+        std::function<void()> end;
+        QStringList hostBoxes, guestBoxes;
+    };
+    const Case cases[] = {
+        {"the guest leaves by the menu", {},
+         [this] {
+             guest->answers = {true};
+             guest->Session().OnlineMenuClicked(OnlineItem::Leave);
+         },
+         {"Bia saiu do jogo."}, {}},
+        {"the guest closes its program", {}, [this] {
+             answerer.players = {host.get()};
+             guest.reset();
+         },
+         {"Bia saiu do jogo."}, {}},
+        {"the service is killed", {}, [this] { service->Kill(); }, {lostByHost}, {lostByGuest}},
+        {"the relay ends a silent game", {"--relay-idle", "5"}, [] {}, {lostByHost}, {lostByGuest}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartRelayedGame(c.options);
+        if (HasFatalFailure()) return;
+        c.end();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host->newGameDialogs == 1; }, 3 * kWaitMs));
+        if (guest) {
+            EXPECT_TRUE(WaitFor([&] { return guest->newGameDialogs == 1; }));
+            EXPECT_EQ(guest->boxes, c.guestBoxes);
+            EXPECT_FALSE(guest->State().OnlineActive);
+        }
+        EXPECT_EQ(host->boxes, c.hostBoxes);
+        EXPECT_FALSE(host->State().OnlineActive);
+        answerer.players.clear();
+        host.reset();
+        guest.reset();
+        service.reset();
+        hostStatuses.clear();
+        guestStatuses.clear();
+    }
 }
 
 }  // namespace

@@ -50,7 +50,9 @@ public:
     ConnectionState Connection() const override { return connection; }
     bool OnlineActive() const override { return active; }
     void ListenForOpponents() override { listener.Listen(0); }
-    bool TakeRelayedConnection(QTcpSocket* socket, const QByteArray& firstBytes, NetRole role) override {
+    bool TakeRelayedConnection(QTcpSocket* socket, const QByteArray& firstBytes,
+                               const matchmaking::RelaySeat& seat) override {
+        const NetRole role = seat.accepting ? NetRole::Server : NetRole::Client;
         if (connection != ConnectionState::None) {
             socket->abort();
             socket->deleteLater();

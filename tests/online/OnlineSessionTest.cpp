@@ -5,17 +5,21 @@
 #include "MatchmakingClient.h"
 #include "MatchmakingWindow.h"
 #include "NewGameDialog.h"
+#include "PlayByIpDialog.h"
+#include "PortMapper.h"
 #include "Random.h"
 #include "Scoreboard.h"
 #include "SettingKeys.h"
 #include "Settings.h"
 #include "SideMenus.h"
 #include "StandInHttpServer.h"
+#include "StandInRouter.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace velmora;
@@ -270,6 +274,56 @@ TEST_F(OnlineTest, TheHostListsItsPublicAndLocalAddressesAndListens) {
     EXPECT_NE(spinner, "|");
     EXPECT_FALSE(host->Online().Primary().IsOpen());
     EXPECT_EQ(window->size(), QSize(398, 173));  // 396 x 143 under the title strip, in a 1-pixel frame
+}
+
+// The router's own public address is listed when the service could not tell one, and never
+// beside the one the service told.
+TEST_F(OnlineTest, TheHostListsTheRoutersPublicAddressWhenTheServiceGivesNone) {
+    StandInNatPmp gateway(false, 0);
+    if (gateway.Address().isNull()) GTEST_SKIP() << "no loopback address free for the NAT-PMP port";
+    struct Case {
+        QByteArray serviceAnswer;
+        QStringList internetLines;
+    } cases[] = {
+        {"erro", {QString(StandInNatPmp::kExternalAddress) + " (Internet)"}},
+        {"I_P##203.0.113.7", {"203.0.113.7 (Internet)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.serviceAnswer.toStdString());
+        StandInHttpServer service;
+        service.Script(c.serviceAnswer);
+        host = std::make_unique<Player>();
+        answerer.players = {host.get()};
+        MatchmakingClient client(service.BaseAddress());
+        host->Online().SetClient(&client);
+        PortMapper::Options options;
+        options.useUpnp = false;
+        options.natPmpGateway = gateway.Address();
+        PortMapper mapper(options);
+        host->Online().SetPortMapper(&mapper);
+        {
+            QTcpServer probe;  // a free port to listen on and map
+            ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+            host->Online().playByIpPort = probe.serverPort();
+        }
+        PlayByIpDialog* window = host->Online().PlayByIpWindow();
+        QStringList lines;
+        Poll(window, [&] {
+            if (!window->isVisible() || mapper.CurrentState() != PortMapper::State::Mapped) return false;
+            lines.clear();
+            for (int i = 0; i < window->addressList->count(); ++i) lines << window->addressList->item(i)->text();
+            QTest::keyClick(window, Qt::Key_Escape);
+            return true;
+        });
+        EXPECT_FALSE(host->StartByIp(true, "Ana"));
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.filter(" (Internet)"), c.internetLines);
+        EXPECT_TRUE(lines.first().endsWith(" (Internet)"));
+        EXPECT_TRUE(lines.last().endsWith(" (Local)"));
+        host->Online().SetPortMapper(nullptr);
+        host->Online().SetClient(nullptr);
+        host.reset();
+    }
 }
 
 // "Jogar on-line": an opponent whose connection stops halfway through the handshake is dropped

@@ -13,6 +13,13 @@
 #include <functional>
 #include <memory>
 
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace velmora;
 using velmora::test::StandInIgd;
 using velmora::test::StandInNatPmp;
@@ -258,5 +265,48 @@ TEST(PortMapperSilentRouter, NothingAnsweringGivesNotAvailableWhileEventsKeepRun
             EXPECT_FALSE(silentGateway->Requests().isEmpty());
         }
         mapper.Unmap();
+    }
+}
+
+// A program stopped by SIGTERM or SIGINT while it holds a mapping removes it from the router
+// before it ends, and still ends by that signal. (Started with fork and exec, as the matchmaker
+// of the other tests, so that ThreadSanitizer follows it.)
+TEST(PortMapperNatPmp, AStopSignalRemovesTheMappingBeforeTheProgramEnds) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        StandInNatPmp gateway(false, 0);
+        if (gateway.Address().isNull()) GTEST_SKIP() << "no loopback address free for the NAT-PMP port";
+        const QByteArray program = VELMORA_MAPPED_PORT_HOLDER_PATH;
+        QByteArray gatewayArg = gateway.Address().toString().toLatin1(), portArg = "2001";
+        char* argv[] = {const_cast<char*>(program.constData()), gatewayArg.data(), portArg.data(), nullptr};
+        int out[2];
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        const pid_t holder = fork();
+        if (holder == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            execv(argv[0], argv);
+            _exit(127);
+        }
+        close(out[1]);
+        fcntl(out[0], F_SETFL, O_NONBLOCK);
+        QByteArray said;
+        const bool spoke = WaitFor([&] {
+            char buf[256];
+            const ssize_t n = read(out[0], buf, sizeof buf);
+            if (n > 0) said.append(buf, n);
+            return said.contains('\n');
+        });
+        close(out[0]);
+        kill(holder, spoke ? signal : SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(holder, &status, 0), holder);
+        ASSERT_TRUE(spoke);
+        ASSERT_EQ(said, "mapped\n");
+        // Ended by the signal, not by a return, and only after the router was told.
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        const StandInNatPmp::Request last = gateway.Requests().last();
+        EXPECT_EQ(last.opcode, 2);
+        EXPECT_EQ(last.privatePort, 2001);
+        EXPECT_EQ(last.lifetime, 0u);
     }
 }
