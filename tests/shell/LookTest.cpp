@@ -1,0 +1,133 @@
+// LookTest.cpp - the main window's look: the move list's cells, the player panels after a
+// flip, controls that do not overlap, icons drawn for the screen's density, and the framed
+// dialogs of the player's commands.
+#include "MoveListColumns.h"
+#include "ShellFixture.h"
+
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QListWidget>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace velmora::test {
+namespace {
+
+// Pixels clearly brighter than the list's black background.
+int Ink(const QImage& image) {
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (std::max({qRed(c), qGreen(c), qBlue(c)}) > 40) ++ink;
+        }
+    return ink;
+}
+
+// One line of the move list drawn by the list's own delegate at its place, into an image as
+// wide as the part of the list the player sees (left of the scroll bar).
+QImage DrawnRow(QListWidget* list, int row) {
+    const QRect rect = list->visualItemRect(list->item(row));
+    QImage image(list->viewport()->width(), rect.height(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    p.translate(0, -rect.top());
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.rect = rect;
+    option.font = list->font();
+    option.fontMetrics = QFontMetrics(list->font());
+    option.widget = list;
+    option.state = QStyle::State_Enabled;
+    list->itemDelegate()->paint(&p, option, list->model()->index(row, 0));
+    return image;
+}
+
+// The same texts drawn whole, apart from each other, in the list's font.
+QImage WholeTexts(const QFont& font, const QStringList& texts) {
+    QImage image(600, 40, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(QColor(0xec, 0xe8, 0xe0));
+    int x = 4;
+    for (const QString& text : texts) {
+        p.drawText(QPoint(x, 28), text);
+        x += QFontMetrics(font).horizontalAdvance(text) + 20;
+    }
+    return image;
+}
+
+TEST_F(ShellTest, MoveListShowsTheWidestMovesWholeBesideTheScrollBar) {
+    Start();
+    form->show();
+    QListWidget* list = form->moveList;
+    // clang-format off
+    const QStringList lines = {
+        "118. Qexg6#", "              Rxg3+",
+        "120. g8=Q+",  "              exd8=Q#",
+        "121. Qh4xe1#", "              Qh4xe1#",
+        "999. E7-E8", "              D2-D1",
+        "12. O-O-O+",  "              O-O-O#",
+    };
+    // clang-format on
+    list->addItems(lines);
+    // Enough short moves below for the scroll bar to come up.
+    for (int i = 0; i < 30; ++i) list->addItem(i % 2 ? "              Nf6" : QString::number(i + 1) + ". e4");
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_EQ(list->horizontalScrollBar()->isVisible(), false);
+    for (int row = 0; row < lines.size(); ++row) {
+        SCOPED_TRACE(lines[row].toStdString());
+        const MoveListColumns::Cells cells = MoveListColumns::Split(lines[row]);
+        QStringList texts;
+        for (const QString& text : {cells.number, cells.white, cells.black})
+            if (!text.isEmpty()) texts << text;
+        // Cut letters leave less ink than the whole texts (a cut move loses a fifth or more).
+        EXPECT_GE(Ink(DrawnRow(list, row)), 0.95 * Ink(WholeTexts(list->font(), texts)));
+    }
+}
+
+TEST(MoveListColumnsTest, LinesFitTheirCellsAndBlacksColumnStaysRightOfWhites) {
+    QFont font("Arial");
+    font.setPixelSize(12);
+    const QRect row(2, 0, 82, 16);  // the main window's list without its scroll bar
+    struct Case {
+        const char* line;
+        bool fullSize;  // drawn in the list's font
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"118. Qexg6#", true},
+        {"              exd8=Q#", true},
+        {"              Nf6", true},
+        {"9999. Qh4xe1#", false},
+        {"Xeque Mate!", true},
+        {"Tempo: 00:12:34 hs", false},
+    };
+    // clang-format on
+    const MoveListColumns::Placement usual = MoveListColumns::Place(MoveListColumns::Split("1. e4"), row, font);
+    EXPECT_GT(usual.black.left(), usual.white.left() + 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const MoveListColumns::Cells cells = MoveListColumns::Split(c.line);
+        const MoveListColumns::Placement place = MoveListColumns::Place(cells, row, font);
+        const QFontMetrics fm(place.font);
+        EXPECT_EQ(place.font.pixelSize() == 12, c.fullSize);
+        const std::pair<QString, QRect> drawn[] = {
+            {cells.number, place.number}, {cells.white, place.white}, {cells.black, place.black}, {cells.note, place.note}};
+        for (const auto& [text, rect] : drawn) {
+            if (text.isEmpty()) continue;
+            EXPECT_LE(fm.horizontalAdvance(text), rect.width()) << text.toStdString();
+            EXPECT_TRUE(row.contains(rect)) << text.toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmora::test
