@@ -18,7 +18,7 @@ const QStringList& WidestMoves() {
     static const QStringList moves{QStringLiteral("exd8=Q#"), QStringLiteral("Qh4xe1#"), QStringLiteral("O-O-O#")};
     return moves;
 }
-constexpr int Gap = 4;          // between the number and the move
+constexpr int Gap = 4;             // between the number and the move
 constexpr int SmallestPixels = 8;  // a long line shrinks down to this size, no further
 
 int WidestMoveWidth(const QFontMetrics& fm) {
@@ -55,14 +55,16 @@ MoveListColumns::Cells MoveListColumns::Split(const QString& line) {
 MoveListColumns::Placement MoveListColumns::Place(const Cells& cells, const QRect& row, const QFont& font) {
     Placement place;
     if (!cells.note.isEmpty() || (cells.number.isEmpty() && cells.white.isEmpty() && cells.black.isEmpty())) {
-        place.font = FittingFont(font, [&](const QFontMetrics& fm) { return fm.horizontalAdvance(cells.note) <= row.width(); });
+        place.font =
+            FittingFont(font, [&](const QFontMetrics& fm) { return fm.horizontalAdvance(cells.note) <= row.width(); });
         place.note = row;
         return place;
     }
     // A number or a move wider than usual (a game set up at move 1000) takes a smaller font
     // rather than being cut.
     auto layout = [&](const QFontMetrics& fm) {
-        const int numberWidth = std::max(fm.horizontalAdvance(QStringLiteral("000.")), fm.horizontalAdvance(cells.number));
+        const int numberWidth =
+            std::max(fm.horizontalAdvance(QStringLiteral("000.")), fm.horizontalAdvance(cells.number));
         const int moveLeft = row.left() + numberWidth + Gap;
         const int moveRoom = row.right() + 1 - moveLeft;
         // Black's column: in the middle of the moves' room when the widest move fits there,
@@ -78,7 +80,8 @@ MoveListColumns::Placement MoveListColumns::Place(const Cells& cells, const QRec
     };
     place.font = FittingFont(font, [&](const QFontMetrics& fm) {
         const Placement p = layout(fm);
-        return fm.horizontalAdvance(cells.white) <= p.white.width() && fm.horizontalAdvance(cells.black) <= p.black.width() &&
+        return fm.horizontalAdvance(cells.white) <= p.white.width() &&
+               fm.horizontalAdvance(cells.black) <= p.black.width() &&
                fm.horizontalAdvance(cells.number) <= p.number.width();
     });
     const QFont chosen = place.font;

@@ -1,16 +1,20 @@
 // LookTest.cpp - the main window's look: the move list's cells, the player panels after a
 // flip, controls that do not overlap, icons drawn for the screen's density, and the framed
 // dialogs of the player's commands.
+#include "ImageButton.h"
 #include "MoveListColumns.h"
+#include "PlayerCommands.h"
 #include "ShellFixture.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
+#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -93,6 +97,102 @@ TEST_F(ShellTest, MoveListShowsTheWidestMovesWholeBesideTheScrollBar) {
     }
 }
 
+TEST_F(ShellTest, PlayerPanelsFollowTheirPiecesWhenTheBoardIsTurned) {
+    Start();
+    SessionState& s = form->Session().State();
+    s.LocalNick = "Ana";     // white
+    s.OpponentNick = "Bia";  // black
+    BoardWidget& b = *form->board;
+    b.SetWhiteOnTop(false);
+    SetUpPosition(b.Position(), true, false, false);
+    form->Session().UpdateScoreboard();
+    Scoreboard& panels = *form->scoreboard;
+    auto nameShownAt = [&](int y) {
+        return panels.upperName->y() == y ? panels.upperName->text() : panels.lowerName->text();
+    };
+    const int top = panels.upperName->y(), bottom = panels.lowerName->y();
+    ASSERT_LT(top, bottom);
+    EXPECT_EQ(nameShownAt(bottom), "Ana");
+    for (bool flipped : {true, false}) {
+        SCOPED_TRACE(flipped ? "turned" : "turned back");
+        form->playerCommands->Flip();
+        ASSERT_EQ(b.Flipped(), flipped);
+        // White (to move) is shown at the top once turned: its name, emblem, wins and lit frame.
+        EXPECT_EQ(nameShownAt(flipped ? top : bottom), "Ana");
+        EXPECT_EQ(nameShownAt(flipped ? bottom : top), "Bia");
+        const QLabel* whiteEmblem = panels.lowerEmblem;  // the lower player has white
+        EXPECT_EQ(whiteEmblem->y() < panels.upperEmblem->y(), flipped);
+        EXPECT_EQ(panels.lowerWins->y() < panels.upperWins->y(), flipped);
+        EXPECT_EQ(panels.lowerThinkingTrack->y() < panels.upperThinkingTrack->y(), flipped);
+        EXPECT_EQ(panels.upperTurnFrame->isVisibleTo(form.get()), flipped);
+        EXPECT_EQ(panels.lowerTurnFrame->isVisibleTo(form.get()), !flipped);
+    }
+}
+
+// Run once at the ordinary density and once under QT_SCALE_FACTOR=2 (see CMakeLists.txt).
+TEST_F(ShellTest, ControlsBesideTheBoardDoNotOverlap) {
+    Start();
+    form->show();
+    Scoreboard& panels = *form->scoreboard;
+    // Both lit frames, as either may be lit; the panels' own labels sit inside them.
+    panels.lowerTurnFrame->show();
+    panels.upperTurnFrame->show();
+    const PlayerCommands& commands = *form->playerCommands;
+    const std::pair<const char*, QWidget*> controls[] = {
+        {"menu", commands.menuButton},
+        {"flip", commands.flipButton},
+        {"take back", commands.takeBackButton},
+        {"status", form->statusLabel},
+        {"step back", form->stepBackButton},
+        {"step forward", form->stepForwardButton},
+        {"lower frame", panels.lowerTurnFrame},
+        {"upper frame", panels.upperTurnFrame},
+        {"board", form->boardFrame},
+        {"move list", form->moveList},
+        {"help", form->helpLink},
+    };
+    for (const auto& [name, control] : controls) {
+        EXPECT_TRUE(control->isVisibleTo(form.get())) << name;
+        EXPECT_TRUE(form->rect().contains(control->geometry())) << name;
+    }
+    for (std::size_t i = 0; i < std::size(controls); ++i)
+        for (std::size_t j = i + 1; j < std::size(controls); ++j)
+            EXPECT_FALSE(controls[i].second->geometry().intersects(controls[j].second->geometry()))
+                << controls[i].first << " overlaps " << controls[j].first;
+}
+
+TEST_F(ShellTest, IconsAreDrawnForTheScreensDensity) {
+    Start();
+    form->show();
+    const PlayerCommands& commands = *form->playerCommands;
+    const qreal screenDensity = form->devicePixelRatioF();
+    for (QToolButton* button : {commands.menuButton, commands.flipButton, commands.takeBackButton, form->stepBackButton,
+                                form->stepForwardButton}) {
+        SCOPED_TRACE(button->toolTip().toStdString());
+        const QSize size = button->iconSize();
+        for (qreal density : {1.0, 2.0, screenDensity}) {
+            const QPixmap pixmap = button->icon().pixmap(size, density);
+            EXPECT_EQ(pixmap.size(), size * density) << "density " << density;
+            EXPECT_EQ(pixmap.devicePixelRatio(), density);
+        }
+        // Drawn anew, not stretched: the doubled picture has lines as thin as the plain one's,
+        // so more of its pixels are fully covered than a stretched copy would have.
+        const QImage plain = button->icon().pixmap(size, 1.0).toImage();
+        const QImage dense = button->icon().pixmap(size, 2.0).toImage();
+        const QImage stretched = plain.scaled(dense.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        auto partlyCovered = [](const QImage& image) {
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const int alpha = qAlpha(image.pixel(x, y));
+                    if (alpha > 0 && alpha < 255) ++count;
+                }
+            return count;
+        };
+        EXPECT_LT(partlyCovered(dense), partlyCovered(stretched));
+    }
+}
+
 TEST(MoveListColumnsTest, LinesFitTheirCellsAndBlacksColumnStaysRightOfWhites) {
     QFont font("Arial");
     font.setPixelSize(12);
@@ -119,8 +219,10 @@ TEST(MoveListColumnsTest, LinesFitTheirCellsAndBlacksColumnStaysRightOfWhites) {
         const MoveListColumns::Placement place = MoveListColumns::Place(cells, row, font);
         const QFontMetrics fm(place.font);
         EXPECT_EQ(place.font.pixelSize() == 12, c.fullSize);
-        const std::pair<QString, QRect> drawn[] = {
-            {cells.number, place.number}, {cells.white, place.white}, {cells.black, place.black}, {cells.note, place.note}};
+        const std::pair<QString, QRect> drawn[] = {{cells.number, place.number},
+                                                   {cells.white, place.white},
+                                                   {cells.black, place.black},
+                                                   {cells.note, place.note}};
         for (const auto& [text, rect] : drawn) {
             if (text.isEmpty()) continue;
             EXPECT_LE(fm.horizontalAdvance(text), rect.width()) << text.toStdString();
