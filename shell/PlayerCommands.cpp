@@ -8,6 +8,7 @@
 #include "GameRecord.h"
 #include "GameSession.h"
 #include "MainWindow.h"
+#include "MessageBox.h"
 #include "Pgn.h"
 #include "PlayerAids.h"
 #include "PromotionChooser.h"
@@ -117,17 +118,12 @@ PlayerCommands::PlayerCommands(MainWindow& window) : QObject(&window), m_window(
                                             "Partidas PGN (*.pgn);;Todos os arquivos (*)");
     };
     ChooseImportMode = [this]() -> std::optional<ImportMode> {
-        QMessageBox box(QMessageBox::Question, "Velmora", "Como jogar a partida a partir desta posição?",
-                        QMessageBox::NoButton, &m_window);
-        box.setTextFormat(Qt::PlainText);
-        box.setStyleSheet(DialogStyleSheet());
-        QPushButton* computer = box.addButton("Contra o computador", QMessageBox::AcceptRole);
-        QPushButton* players = box.addButton("Dois jogadores", QMessageBox::AcceptRole);
-        box.addButton("Cancelar", QMessageBox::RejectRole);
-        box.exec();
-        if (box.clickedButton() == computer) return ImportMode::AgainstComputer;
-        if (box.clickedButton() == players) return ImportMode::TwoPlayers;
-        return std::nullopt;
+        switch (MessageBox::Choose(&m_window, "Velmora", "Como jogar a partida a partir desta posição?",
+                                   {"Contra o computador", "Dois jogadores", "Cancelar"})) {
+        case 0: return ImportMode::AgainstComputer;
+        case 1: return ImportMode::TwoPlayers;
+        default: return std::nullopt;
+        }
     };
     ClipboardText = [] { return QGuiApplication::clipboard()->text(); };
     SetClipboardText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };

@@ -1,23 +1,30 @@
 // LookTest.cpp - the main window's look: the move list's cells, the player panels after a
 // flip, controls that do not overlap, icons drawn for the screen's density, and the framed
 // dialogs of the player's commands.
+#include "DialogTitleStrip.h"
 #include "ImageButton.h"
+#include "MessageBox.h"
 #include "MoveListColumns.h"
 #include "PlayerCommands.h"
+#include "PromotionChooser.h"
 #include "ShellFixture.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
+#include <vector>
 
 namespace velmora::test {
 namespace {
@@ -190,6 +197,68 @@ TEST_F(ShellTest, IconsAreDrawnForTheScreensDensity) {
             return count;
         };
         EXPECT_LT(partlyCovered(dense), partlyCovered(stretched));
+    }
+}
+
+// Runs `dialog` modally and types `keys` into what has the focus once it is up.
+void TypeInModal(QDialog& dialog, const std::vector<Qt::Key>& keys) {
+    QTimer::singleShot(0, &dialog, [&dialog, keys] {
+        for (Qt::Key key : keys) {
+            QWidget* target = QApplication::focusWidget();
+            QTest::keyClick(target && dialog.isAncestorOf(target) ? target : &dialog, key);
+        }
+    });
+    dialog.exec();
+}
+
+bool WearsTheProgramsFrame(const QWidget* dialog) {
+    return dialog->windowFlags().testFlag(Qt::FramelessWindowHint) && dialog->findChild<DialogTitleStrip*>() != nullptr;
+}
+
+TEST(FramedDialogsTest, PromotionChooserPicksTheHighlightedPieceWithEnter) {
+    BoardWidget board;
+    struct Case {
+        std::vector<Qt::Key> keys;
+        char choice;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {{Qt::Key_Return}, 'Q'},
+        {{Qt::Key_Right, Qt::Key_Enter}, 'R'},
+        {{Qt::Key_Right, Qt::Key_Right, Qt::Key_Return}, 'B'},
+        {{Qt::Key_Left, Qt::Key_Return}, 'N'},
+        {{Qt::Key_Right, Qt::Key_Escape}, '\0'},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.choice ? c.choice : '-'));
+        PromotionChooser chooser(board, false, nullptr);
+        EXPECT_TRUE(WearsTheProgramsFrame(&chooser));
+        TypeInModal(chooser, c.keys);
+        EXPECT_EQ(chooser.Choice(), c.choice);
+    }
+}
+
+TEST(FramedDialogsTest, QuestionWithAnswersOfItsOwn) {
+    const QStringList answers = {"Contra o computador", "Dois jogadores", "Cancelar"};
+    struct Case {
+        Qt::Key key;  // Qt::Key_unknown: the second answer is clicked
+        int answer;
+    };
+    for (const Case& c : {Case{Qt::Key_Return, 0}, Case{Qt::Key_unknown, 1}, Case{Qt::Key_Escape, 2}}) {
+        bool framed = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<MessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            framed = WearsTheProgramsFrame(box);
+            ASSERT_EQ(box->answerButtons.size(), 3);
+            EXPECT_EQ(box->answerButtons[1]->text(), "Dois jogadores");
+            if (c.key == Qt::Key_unknown) box->answerButtons[1]->click();
+            else QTest::keyClick(box, c.key);
+        });
+        EXPECT_EQ(MessageBox::Choose(nullptr, "Velmora", "Como jogar a partida a partir desta posição?", answers),
+                  c.answer);
+        EXPECT_TRUE(framed);
     }
 }
 
