@@ -281,6 +281,11 @@ QString PlayerCommands::BlackName() const {
     return (LocalPlaysWhite() ? st.OpponentNick : st.LocalNick).trimmed();
 }
 
+int PlayerCommands::FirstMoveNumber() const {
+    const RecordDetails* details = DetailsOfCurrentGame();
+    return details ? details->firstMoveNumber : 1;
+}
+
 const PlayerCommands::RecordDetails* PlayerCommands::DetailsOfCurrentGame() const {
     return m_details.serial == m_window.board->Game().GameSerial() ? &m_details : nullptr;
 }

@@ -262,6 +262,24 @@ TEST(FramedDialogsTest, QuestionWithAnswersOfItsOwn) {
     }
 }
 
+TEST_F(ShellTest, MoveListGoesOnWithTheRecordsMoveNumbers) {
+    Start();
+    form->playerCommands->ChooseImportMode = [] { return std::optional(ImportMode::TwoPlayers); };
+    const QString pgn =
+        "[FEN \"8/6Pk/6p1/8/4Q3/r5N1/8/6K1 b - - 0 118\"]\n\n118... Rxg3+ 119. Kf2 Ra3 120. g8=Q+ Kh6 *\n";
+    for (bool san : {true, false}) {
+        SCOPED_TRACE(san ? "algebraic" : "squares");
+        form->Session().Display().SanMoveList = san;
+        ASSERT_TRUE(form->playerCommands->ImportPgnText(pgn));
+        const QStringList lines = ListLines();
+        ASSERT_EQ(lines.size(), 5) << lines.join("|").toStdString();
+        EXPECT_EQ(lines[1], san ? "119. Kf2" : "119. G1-F2");
+        EXPECT_EQ(lines[3], san ? "120. g8=Q+" : "120. G7-G8");
+        EXPECT_EQ(MoveListColumns::Split(lines[4]).black, san ? "Kh6" : "H7-H6");
+        EXPECT_EQ(MoveListColumns::Split(lines[0]).black, san ? "Rxg3+" : "A3-G3");
+    }
+}
+
 TEST(MoveListColumnsTest, LinesFitTheirCellsAndBlacksColumnStaysRightOfWhites) {
     QFont font("Arial");
     font.setPixelSize(12);
