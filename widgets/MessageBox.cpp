@@ -60,7 +60,8 @@ MessageBox::MessageBox(const QString& title, const QString& text, const QStringL
         auto* button = new QPushButton(answers[i], this);
         button->setObjectName(QStringLiteral("AnswerButton"));
         button->setDefault(i == 0);
-        button->setAutoDefault(i == 0);
+        // Enter gives the answer that has the focus: the first until Tab moves on.
+        button->setAutoDefault(true);
         connect(button, &QPushButton::clicked, this, [this, i] {
             m_chosen = i;
             accept();

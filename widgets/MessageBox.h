@@ -21,8 +21,8 @@ public:
     enum class Form { Information, Question, TextInput, Choice };
 
     MessageBox(Form form, const QString& title, const QString& text, QWidget* parent);
-    // A question answered by one of `answers` (the Choice form); Enter gives the first, Escape
-    // the last.
+    // A question answered by one of `answers` (the Choice form); Enter gives the highlighted one
+    // (the first until Tab moves on), Escape the last.
     MessageBox(const QString& title, const QString& text, const QStringList& answers, QWidget* parent);
 
     Form BoxForm() const { return m_form; }
