@@ -9,6 +9,7 @@
 #include "DialogTitleStrip.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -39,6 +40,14 @@ OpenGameDialog::OpenGameDialog(SavedGamesHost& host, QWidget* parent) : Borderle
     preview->setFixedSize(296, 296);
     preview->setAttribute(Qt::WA_TransparentForMouseEvents);
     preview->setFocusPolicy(Qt::NoFocus);
+    previewNote = new QLabel(preview);
+    previewNote->setObjectName(QStringLiteral("PreviewNote"));
+    previewNote->setAlignment(Qt::AlignCenter);
+    previewNote->setWordWrap(true);
+    previewNote->setStyleSheet(
+        QStringLiteral("#PreviewNote { background: rgba(20, 17, 15, 215); color: #f0e2c4; border: 1px solid #8c6a36; "
+                       "border-radius: 4px; padding: 8px; font-weight: bold; }"));
+    previewNote->setGeometry(48, 120, 200, 56);
 
     openButton = new QPushButton(QStringLiteral("&Abrir"), this);
     openButton->setObjectName(QStringLiteral("OpenButton"));
@@ -84,6 +93,14 @@ void OpenGameDialog::LoadSlots() {
     if (!m_store.SlotNames(names, &error)) SayLater(QStringLiteral("Abrir"), error);
     for (const QString& name : names)
         if (!name.isEmpty()) slotList->addItem(name);
+    ShowNoGame();
+}
+
+void OpenGameDialog::ShowNoGame() {
+    preview->SetPosition(std::string(64, ' '));
+    previewNote->setText(slotList->count() > 0 ? QStringLiteral("Escolha um jogo na lista")
+                                               : QStringLiteral("Nenhum jogo salvo"));
+    previewNote->show();
 }
 
 void OpenGameDialog::ShowSelected() {
@@ -92,8 +109,10 @@ void OpenGameDialog::ShowSelected() {
     SavedGame game;
     if (m_store.Game(slotList->item(row)->text(), game)) {
         // Only a sound game is shown; a missing or damaged one leaves the preview as it was.
-        if (std::optional<GameState> state = ParseGameStateText(game.stateText))
+        if (std::optional<GameState> state = ParseGameStateText(game.stateText)) {
             preview->SetPosition(state->position.toLatin1().toStdString());
+            previewNote->hide();
+        }
     }
     openButton->setEnabled(true);
     deleteButton->setEnabled(true);

@@ -5,6 +5,7 @@
 #include "SavedGames.h"
 #include "SavedGamesHost.h"
 
+class QLabel;
 class QListWidget;
 class QPushButton;
 
@@ -22,6 +23,7 @@ public:
     DialogTitleStrip* titleStrip = nullptr;
     QListWidget* slotList = nullptr;  // names of the used slots, in slot order
     BoardWidget* preview = nullptr;   // the selected game
+    QLabel* previewNote = nullptr;    // over the empty preview while no game is shown
     QPushButton* openButton = nullptr;
     QPushButton* cancelButton = nullptr;
     QPushButton* deleteButton = nullptr;
@@ -42,6 +44,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // An empty board with a line saying why (nothing chosen yet, no game saved).
+    void ShowNoGame();
     SavedGamesHost& m_host;
     SavedGamesStore m_store;
 };

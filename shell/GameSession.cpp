@@ -8,6 +8,7 @@
 #include "Help.h"
 #include "MainWindow.h"
 #include "MessageBox.h"
+#include "MoveListColumns.h"
 #include "NewGameDialog.h"
 #include "OnlinePlay.h"
 #include "PlayerCommands.h"
@@ -84,6 +85,14 @@ void GameSession::RebuildMoveList(bool selectLast) {
     } else {
         Board().GetMoveList(lines);
     }
+    // A game set up from a record goes on with the record's move numbers.
+    const int offset = m_window.playerCommands ? m_window.playerCommands->FirstMoveNumber() - 1 : 0;
+    if (offset > 0)
+        for (QString& line : lines) {
+            const MoveListColumns::Cells cells = MoveListColumns::Split(line);
+            if (!cells.number.isEmpty())
+                line = QString::number(cells.number.chopped(1).toInt() + offset) + ". " + cells.white;
+        }
     list->clear();
     list->addItems(lines);
     if (selectLast && list->count() > 0) {

@@ -6,6 +6,7 @@
 #include "BoardWidget.h"
 #include "ChatPanel.h"
 #include "DialogStyle.h"
+#include "DrawnIcon.h"
 #include "GameSession.h"
 #include "HistoryKeys.h"
 #include "ImageButton.h"
@@ -49,41 +50,35 @@ QFont PixelFont(const QString& family, int pixels, bool bold = false) {
 
 // The arrow of a back or forward button.
 QIcon ArrowIcon(bool forward) {
-    QPixmap pixmap(22, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    if (forward) {
-        path.moveTo(6, 2);
-        path.lineTo(17, 8);
-        path.lineTo(6, 14);
-    } else {
-        path.moveTo(16, 2);
-        path.lineTo(5, 8);
-        path.lineTo(16, 14);
-    }
-    path.closeSubpath();
-    p.setPen(QPen(QColor(60, 40, 20), 1.2));
-    p.setBrush(QColor(236, 214, 170));
-    p.drawPath(path);
-    return QIcon(pixmap);
+    return DrawnIcon(QSize(22, 16), [forward](QPainter& p) {
+        QPainterPath path;
+        if (forward) {
+            path.moveTo(6, 2);
+            path.lineTo(17, 8);
+            path.lineTo(6, 14);
+        } else {
+            path.moveTo(16, 2);
+            path.lineTo(5, 8);
+            path.lineTo(16, 14);
+        }
+        path.closeSubpath();
+        p.setPen(QPen(QColor(60, 40, 20), 1.2));
+        p.setBrush(QColor(236, 214, 170));
+        p.drawPath(path);
+    });
 }
 
 // The little switch picture of the engine assist.
-QPixmap AssistPicture() {
-    QPixmap pixmap(19, 18);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(200, 170, 110), 1));
-    p.setBrush(QColor(40, 32, 26));
-    p.drawRoundedRect(QRectF(1.5, 1.5, 16, 15), 3, 3);
-    p.setBrush(QColor(220, 196, 150));
-    p.setPen(Qt::NoPen);
-    for (const QPointF& dot : {QPointF(6, 6), QPointF(13, 6), QPointF(9.5, 9), QPointF(6, 12), QPointF(13, 12)})
-        p.drawEllipse(dot, 1.4, 1.4);
-    return pixmap;
+QPixmap AssistPicture(qreal density) {
+    return DrawnPixmap(QSize(19, 18), density, [](QPainter& p) {
+        p.setPen(QPen(QColor(200, 170, 110), 1));
+        p.setBrush(QColor(40, 32, 26));
+        p.drawRoundedRect(QRectF(1.5, 1.5, 16, 15), 3, 3);
+        p.setBrush(QColor(220, 196, 150));
+        p.setPen(Qt::NoPen);
+        for (const QPointF& dot : {QPointF(6, 6), QPointF(13, 6), QPointF(9.5, 9), QPointF(6, 12), QPointF(13, 12)})
+            p.drawEllipse(dot, 1.4, 1.4);
+    });
 }
 
 }  // namespace
@@ -150,7 +145,7 @@ void MainWindow::CreateHiddenSwitches() {
     versionQueryArm = new ImageButton(this, 7, 576, 17, 25);
     versionQueryFire = new ImageButton(this, 776, 576, 17, 25);
     engineAssistSwitch = new ImageButton(this, 136, 321, 19, 18);
-    engineAssistSwitch->setPixmap(AssistPicture());
+    engineAssistSwitch->setPixmap(AssistPicture(devicePixelRatioF()));
     engineAssistSwitch->hide();
 }
 

@@ -3,13 +3,16 @@
 
 #include "BoardWidget.h"
 #include "DialogStyle.h"
+#include "DrawnIcon.h"
 #include "Fen.h"
 #include "GameRecord.h"
 #include "GameSession.h"
 #include "MainWindow.h"
+#include "MessageBox.h"
 #include "Pgn.h"
 #include "PlayerAids.h"
 #include "PromotionChooser.h"
+#include "Scoreboard.h"
 #include "SettingKeys.h"
 #include "Settings.h"
 
@@ -43,20 +46,18 @@ constexpr qint64 MaxPgnFileSize = 4 * 1024 * 1024;
 // Half-moves from the first moment of a game to a moment.
 int PlyOf(int moveNo, bool whiteToMove) { return 2 * moveNo + (whiteToMove ? 0 : 1); }
 
-QIcon DrawnIcon(const std::function<void(QPainter&)>& draw) {
-    QPixmap pixmap(22, 18);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(230, 210, 170), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    draw(p);
-    return QIcon(pixmap);
+// A 22 by 18 line drawing in the skin's gold, for the commands beside the history arrows.
+QIcon LineIcon(const std::function<void(QPainter&)>& draw) {
+    return DrawnIcon(QSize(22, 18), [&draw](QPainter& p) {
+        p.setPen(QPen(QColor(230, 210, 170), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        draw(p);
+    });
 }
 
 // A curved arrow back (take back).
 QIcon TakeBackIcon() {
-    return DrawnIcon([](QPainter& p) {
+    return LineIcon([](QPainter& p) {
         QPainterPath path;
         path.moveTo(17, 14);
         path.cubicTo(17, 6, 12, 5, 5, 5);
@@ -67,7 +68,7 @@ QIcon TakeBackIcon() {
 
 // Two arrows turning round (flip the board).
 QIcon FlipIcon() {
-    return DrawnIcon([](QPainter& p) {
+    return LineIcon([](QPainter& p) {
         p.drawLine(QPointF(7, 15), QPointF(7, 3));
         p.drawPolyline(QPolygonF({QPointF(3.5, 6.5), QPointF(7, 3), QPointF(10.5, 6.5)}));
         p.drawLine(QPointF(15, 3), QPointF(15, 15));
@@ -77,7 +78,7 @@ QIcon FlipIcon() {
 
 // Three lines (the menu).
 QIcon MenuIcon() {
-    return DrawnIcon([](QPainter& p) {
+    return LineIcon([](QPainter& p) {
         for (int y : {4, 9, 14}) p.drawLine(QPointF(4, y), QPointF(18, y));
     });
 }
@@ -117,17 +118,12 @@ PlayerCommands::PlayerCommands(MainWindow& window) : QObject(&window), m_window(
                                             "Partidas PGN (*.pgn);;Todos os arquivos (*)");
     };
     ChooseImportMode = [this]() -> std::optional<ImportMode> {
-        QMessageBox box(QMessageBox::Question, "Velmora", "Como jogar a partida a partir desta posição?",
-                        QMessageBox::NoButton, &m_window);
-        box.setTextFormat(Qt::PlainText);
-        box.setStyleSheet(DialogStyleSheet());
-        QPushButton* computer = box.addButton("Contra o computador", QMessageBox::AcceptRole);
-        QPushButton* players = box.addButton("Dois jogadores", QMessageBox::AcceptRole);
-        box.addButton("Cancelar", QMessageBox::RejectRole);
-        box.exec();
-        if (box.clickedButton() == computer) return ImportMode::AgainstComputer;
-        if (box.clickedButton() == players) return ImportMode::TwoPlayers;
-        return std::nullopt;
+        switch (MessageBox::Choose(&m_window, "Velmora", "Como jogar a partida a partir desta posição?",
+                                   {"Contra o computador", "Dois jogadores", "Cancelar"})) {
+        case 0: return ImportMode::AgainstComputer;
+        case 1: return ImportMode::TwoPlayers;
+        default: return std::nullopt;
+        }
     };
     ClipboardText = [] { return QGuiApplication::clipboard()->text(); };
     SetClipboardText = [](const QString& text) { QGuiApplication::clipboard()->setText(text); };
@@ -157,16 +153,18 @@ PlayerCommands::PlayerCommands(MainWindow& window) : QObject(&window), m_window(
 
 void PlayerCommands::BuildControls() {
     MainWindow& w = m_window;
+    // A column in the margin left of the status line and the history arrows, under the lower
+    // player's frame.
     takeBackButton = new QToolButton(&w);
-    takeBackButton->setGeometry(8, 544, 36, 25);
+    takeBackButton->setGeometry(4, 547, 24, 23);
     takeBackButton->setToolTip("Voltar o seu lance e a resposta do computador (Ctrl+Z)");
     takeBackButton->setIcon(TakeBackIcon());
     flipButton = new QToolButton(&w);
-    flipButton->setGeometry(8, 517, 36, 25);
+    flipButton->setGeometry(4, 522, 24, 23);
     flipButton->setToolTip("Girar o tabuleiro (F)");
     flipButton->setIcon(FlipIcon());
     menuButton = new QToolButton(&w);
-    menuButton->setGeometry(8, 490, 36, 25);
+    menuButton->setGeometry(4, 497, 24, 23);
     menuButton->setToolTip("Partida: PGN, FEN, voltar lance, girar tabuleiro");
     menuButton->setIcon(MenuIcon());
     for (QToolButton* button : {takeBackButton, flipButton, menuButton}) {
@@ -223,6 +221,8 @@ bool PlayerCommands::RefuseOnline() {
 void PlayerCommands::Flip() {
     BoardWidget& b = *m_window.board;
     b.SetFlipped(!b.Flipped());
+    // The players' panels follow their pieces.
+    m_window.scoreboard->UpdateTurnMarker(b);
 }
 
 bool PlayerCommands::TakeBack() {
@@ -279,6 +279,11 @@ QString PlayerCommands::WhiteName() const {
 QString PlayerCommands::BlackName() const {
     const SessionState& st = m_window.Session().State();
     return (LocalPlaysWhite() ? st.OpponentNick : st.LocalNick).trimmed();
+}
+
+int PlayerCommands::FirstMoveNumber() const {
+    const RecordDetails* details = DetailsOfCurrentGame();
+    return details ? details->firstMoveNumber : 1;
 }
 
 const PlayerCommands::RecordDetails* PlayerCommands::DetailsOfCurrentGame() const {
@@ -439,9 +444,15 @@ bool PlayerCommands::StartImported(const PgnGame& game, bool fromPgn) {
     b.SetAnimateMoves(animate);
     m_details = RecordDetails{b.Game().GameSerial(), game.Start.FullMoveNumber, game.Start.HalfMoveClock, {}};
     if (fromPgn)
-        m_details.tags = PgnTags{game.Tag("Event"), game.Tag("Site"),  game.Tag("Date"), game.Tag("Round"),
-                                 game.Tag("White"), game.Tag("Black"), {}};
+        m_details.tags = PgnTags{game.Tag("Event"),
+                                 game.Tag("Site"),
+                                 game.Tag("Date"),
+                                 game.Tag("Round"),
+                                 game.Tag("White"),
+                                 game.Tag("Black"),
+                                 {}};
     b.SetFlipped(false);
+    m_window.scoreboard->ShowSides(false);
     s.OnlineRequested = false;
     s.LocalWins = 0;
     s.OpponentWins = 0;

@@ -72,6 +72,10 @@ public:
     // The tags of the game on the board: an imported game's own, else the program's.
     PgnTags CurrentTags(const std::string& result = {}) const;
 
+    // The number of the first move of the game on the board: that of the record it was set up
+    // from, else 1.
+    int FirstMoveNumber() const;
+
     // Whether the local player has white: online by the board's orientation, against the computer
     // by the computer's side, between two players always.
     bool LocalPlaysWhite() const;

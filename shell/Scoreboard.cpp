@@ -100,7 +100,23 @@ void Scoreboard::Clear() {
     lowerWins->setText("0");
 }
 
+void Scoreboard::ShowSides(bool flipped) {
+    if (flipped == m_sidesSwapped) return;
+    m_sidesSwapped = flipped;
+    const std::pair<QWidget*, QWidget*> places[] = {{upperEmblem, lowerEmblem},
+                                                    {upperSeat, lowerSeat},
+                                                    {upperWins, lowerWins},
+                                                    {upperName, lowerName},
+                                                    {upperThinkingTrack, lowerThinkingTrack}};
+    for (const auto& [upper, lower] : places) {
+        const QRect upperPlace = upper->geometry();
+        upper->setGeometry(lower->geometry());
+        lower->setGeometry(upperPlace);
+    }
+}
+
 void Scoreboard::Update(const BoardWidget& board, SessionState& s) {
+    ShowSides(board.Flipped());
     const bool whiteOnTop = board.WhiteOnTop();
     upperEmblem->setPixmap(whiteOnTop ? whiteEmblem : blackEmblem);
     lowerEmblem->setPixmap(whiteOnTop ? blackEmblem : whiteEmblem);
@@ -168,14 +184,17 @@ void Scoreboard::StopTurnMarker() {
 
 void Scoreboard::UpdateTurnMarker(const BoardWidget& board) {
     if (m_markerStep == 0) m_markerStep = 5;
+    ShowSides(board.Flipped());
     const bool whiteToMove = board.WhiteToMove();
-    const bool moverBelow = whiteToMove != board.WhiteOnTop();
-    lowerTurnFrame->setVisible(moverBelow);
-    upperTurnFrame->setVisible(!moverBelow);
-    (moverBelow ? upperThinkingMarker : lowerThinkingMarker)->hide();
+    // The lit frames belong to the places on the screen; the panels' controls to the players.
+    const bool moverShownBelow = whiteToMove != (board.WhiteOnTop() != board.Flipped());
+    lowerTurnFrame->setVisible(moverShownBelow);
+    upperTurnFrame->setVisible(!moverShownBelow);
+    const bool moverInLowerPanel = moverShownBelow != board.Flipped();
+    (moverInLowerPanel ? upperThinkingMarker : lowerThinkingMarker)->hide();
 
-    QFrame* marker = moverBelow ? lowerThinkingMarker : upperThinkingMarker;
-    const QFrame* track = moverBelow ? lowerThinkingTrack : upperThinkingTrack;
+    QFrame* marker = moverInLowerPanel ? lowerThinkingMarker : upperThinkingMarker;
+    const QFrame* track = moverInLowerPanel ? lowerThinkingTrack : upperThinkingTrack;
     const bool computerToMove = whiteToMove ? board.ComputerPlaysWhite() : board.ComputerPlaysBlack();
     if (!computerToMove) {
         marker->hide();

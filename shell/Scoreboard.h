@@ -35,6 +35,10 @@ public:
                        const QString& lowerNameText);
     // Clears names and seats and shows no wins (before the first game).
     void Clear();
+    // Puts each player's panel on the side of the board where that player's pieces are shown:
+    // a turned board (flipped) swaps the places of the two panels, not their contents, so the
+    // "upper" controls keep meaning the player at the top of the board as the game set it up.
+    void ShowSides(bool flipped);
 
     // One step of the turn marker: light the frame of the side to move, and while the computer
     // thinks, slide its marker along its track. The ticks run only while the computer thinks;
@@ -71,6 +75,7 @@ protected:
 
 private:
     BoardWidget* m_board = nullptr;
+    bool m_sidesSwapped = false;
     bool m_markerOn = false;  // between StartTurnMarker and StopTurnMarker
     int m_markerStep = 0;     // pixels the marker moves per tick, its sign the direction
 };

@@ -16,20 +16,8 @@ namespace velmora {
 
 MessageBox::MessageBox(Form form, const QString& title, const QString& text, QWidget* parent)
     : BorderlessDialog(parent), m_form(form) {
-    setObjectName(QStringLiteral("MessageBox"));
-    setWindowTitle(title);
-
-    auto* strip = new DialogTitleStrip(title, this);
-    messageLabel = new QLabel(this);
-    messageLabel->setObjectName(QStringLiteral("MessageText"));
-    messageLabel->setTextFormat(Qt::PlainText);
-    messageLabel->setText(QString(text).replace('\r', '\n'));
-    messageLabel->setWordWrap(true);
-    messageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Wide enough for a short line on one row; long texts wrap rather than stretch the box.
-    const int textWidth = messageLabel->fontMetrics().horizontalAdvance(messageLabel->text());
-    messageLabel->setMinimumWidth(std::clamp(textWidth + 4, 220, 380));
-    messageLabel->setMaximumWidth(380);
+    QWidget* strip = nullptr;
+    BuildText(title, text, strip);
 
     auto* body = new QVBoxLayout;
     body->addWidget(messageLabel);
@@ -60,6 +48,49 @@ MessageBox::MessageBox(Form form, const QString& title, const QString& text, QWi
     SetFrameLayout(strip, body);
 }
 
+MessageBox::MessageBox(const QString& title, const QString& text, const QStringList& answers, QWidget* parent)
+    : BorderlessDialog(parent), m_form(Form::Choice) {
+    QWidget* strip = nullptr;
+    BuildText(title, text, strip);
+    auto* body = new QVBoxLayout;
+    body->addWidget(messageLabel);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (int i = 0; i < answers.size(); ++i) {
+        auto* button = new QPushButton(answers[i], this);
+        button->setObjectName(QStringLiteral("AnswerButton"));
+        button->setDefault(i == 0);
+        // Enter gives the answer that has the focus: the first until Tab moves on.
+        button->setAutoDefault(true);
+        connect(button, &QPushButton::clicked, this, [this, i] {
+            m_chosen = i;
+            accept();
+        });
+        buttons->addWidget(button);
+        answerButtons << button;
+    }
+    buttons->addStretch();
+    body->addLayout(buttons);
+    if (!answerButtons.isEmpty()) acceptButton = answerButtons.first();
+    SetFrameLayout(strip, body);
+}
+
+void MessageBox::BuildText(const QString& title, const QString& text, QWidget*& strip) {
+    setObjectName(QStringLiteral("MessageBox"));
+    setWindowTitle(title);
+    strip = new DialogTitleStrip(title, this);
+    messageLabel = new QLabel(this);
+    messageLabel->setObjectName(QStringLiteral("MessageText"));
+    messageLabel->setTextFormat(Qt::PlainText);
+    messageLabel->setText(QString(text).replace('\r', '\n'));
+    messageLabel->setWordWrap(true);
+    messageLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Wide enough for a short line on one row; long texts wrap rather than stretch the box.
+    const int textWidth = messageLabel->fontMetrics().horizontalAdvance(messageLabel->text());
+    messageLabel->setMinimumWidth(std::clamp(textWidth + 4, 220, 380));
+    messageLabel->setMaximumWidth(380);
+}
+
 QString MessageBox::Text() const { return messageLabel->text(); }
 
 QString MessageBox::TextValue() const { return input ? input->text() : QString(); }
@@ -75,7 +106,7 @@ void MessageBox::showEvent(QShowEvent* e) {
     if (input) {
         input->setFocus();
         input->selectAll();
-    } else {
+    } else if (acceptButton) {
         acceptButton->setFocus();
     }
 }
@@ -96,6 +127,12 @@ std::optional<QString> MessageBox::GetText(QWidget* parent, const QString& title
     box.SetTextValue(initial);
     if (box.exec() != QDialog::Accepted) return std::nullopt;
     return box.TextValue();
+}
+
+int MessageBox::Choose(QWidget* parent, const QString& title, const QString& text, const QStringList& answers) {
+    MessageBox box(title, text, answers, parent);
+    box.exec();
+    return box.ChosenAnswer() >= 0 ? box.ChosenAnswer() : int(answers.size()) - 1;
 }
 
 }  // namespace velmora

@@ -18,9 +18,12 @@ namespace velmora {
 class MessageBox : public BorderlessDialog {
     Q_OBJECT
 public:
-    enum class Form { Information, Question, TextInput };
+    enum class Form { Information, Question, TextInput, Choice };
 
     MessageBox(Form form, const QString& title, const QString& text, QWidget* parent);
+    // A question answered by one of `answers` (the Choice form); Enter gives the highlighted one
+    // (the first until Tab moves on), Escape the last.
+    MessageBox(const QString& title, const QString& text, const QStringList& answers, QWidget* parent);
 
     Form BoxForm() const { return m_form; }
     QString Text() const;
@@ -35,17 +38,25 @@ public:
     // Asks for a line of text, with "OK" and "Cancelar"; nothing when cancelled.
     static std::optional<QString> GetText(QWidget* parent, const QString& title, const QString& label,
                                           const QString& initial);
+    // Asks a question with the given answers; the index of the one chosen, or the last one's
+    // when the box was closed with Escape.
+    static int Choose(QWidget* parent, const QString& title, const QString& text, const QStringList& answers);
+    // The answer clicked (Choice form), -1 while none was.
+    int ChosenAnswer() const { return m_chosen; }
 
     QLabel* messageLabel = nullptr;
     QLineEdit* input = nullptr;
     QPushButton* acceptButton = nullptr;
     QPushButton* rejectButton = nullptr;
+    QList<QPushButton*> answerButtons;  // Choice form only
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    void BuildText(const QString& title, const QString& text, QWidget*& strip);
     Form m_form;
+    int m_chosen = -1;
 };
 
 }  // namespace velmora

@@ -424,6 +424,30 @@ TEST_F(SavedGamesDialogs, DamagedOrMissingGamesOpenNothing) {
     EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join("; ").toStdString();
 }
 
+TEST_F(SavedGamesDialogs, PreviewSaysWhatToDoUntilAGameIsChosen) {
+    OpenGameDialog dlg(host, &mainWindow);
+    dlg.Store() = SavedGamesStore(path);
+    dlg.show();
+    const std::string empty(64, ' ');
+    EXPECT_EQ(dlg.preview->Position(), empty);
+    EXPECT_TRUE(dlg.previewNote->isVisible());
+    EXPECT_EQ(dlg.previewNote->text(), "Nenhum jogo salvo");
+    dlg.reject();
+
+    ASSERT_TRUE(SavedGamesStore(path).Save(1, "Treino", SavedGame{"FFFT1" + AfterE4, "A", "B"}));
+    dlg.show();
+    EXPECT_EQ(dlg.preview->Position(), empty);
+    EXPECT_EQ(dlg.previewNote->text(), "Escolha um jogo na lista");
+    EXPECT_TRUE(dlg.previewNote->isVisible());
+    Select(dlg.slotList, 0);
+    EXPECT_EQ(QString::fromStdString(dlg.preview->Position()), AfterE4);
+    EXPECT_FALSE(dlg.previewNote->isVisible());
+    // The deleted game leaves the preview.
+    QTest::mouseClick(dlg.deleteButton, Qt::LeftButton);
+    EXPECT_EQ(dlg.preview->Position(), empty);
+    EXPECT_TRUE(dlg.previewNote->isVisible());
+}
+
 TEST_F(SavedGamesDialogs, DeleteEmptiesTheFirstSlotWithTheName) {
     SavedGamesStore store(path);
     ASSERT_TRUE(store.Save(1, "Outro", SavedGame{"FFFT1" + Initial, "A", "B"}));

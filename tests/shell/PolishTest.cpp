@@ -123,14 +123,16 @@ TEST_F(ShellTest, OneSetOfLevelNamesInTheDialogAndThePanel) {
 
 TEST(MoveListColumnsTest, SplitsNumberWhiteAndBlack) {
     struct Case {
-        QString line, number, white, black;
+        QString line, number, white, black, note;
     };
     // clang-format off
     const Case cases[] = {
-        {"1. E2-E4", "1.", "E2-E4", ""},
-        {"      D7-D5", "", "", "D7-D5"},
-        {"12. O-O-O", "12.", "O-O-O", ""},
-        {"   E7xD8=Q", "", "", "E7xD8=Q"},
+        {"1. E2-E4", "1.", "E2-E4", "", ""},
+        {"      D7-D5", "", "", "D7-D5", ""},
+        {"12. O-O-O", "12.", "O-O-O", "", ""},
+        {"   E7xD8=Q", "", "", "E7xD8=Q", ""},
+        {"Xeque Mate!", "", "", "", "Xeque Mate!"},
+        {"Tempo: 00:12:34 hs", "", "", "", "Tempo: 00:12:34 hs"},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -138,6 +140,7 @@ TEST(MoveListColumnsTest, SplitsNumberWhiteAndBlack) {
         EXPECT_EQ(cells.number, c.number) << c.line.toStdString();
         EXPECT_EQ(cells.white, c.white) << c.line.toStdString();
         EXPECT_EQ(cells.black, c.black) << c.line.toStdString();
+        EXPECT_EQ(cells.note, c.note) << c.line.toStdString();
     }
 }
 
