@@ -253,3 +253,53 @@ TEST(PrivateFolderTest, LeftoversOfEndedWritersAreRemoved) {
     EXPECT_TRUE(fs::exists(notOurs));
     EXPECT_TRUE(fs::is_directory(folderNamedLikeOne));
 }
+
+namespace {
+
+// Lets every user of the machine create and remove files in folder (keepOwnFiles: only their own,
+// as the sticky bit does on Linux; Windows has no such middle ground and is not asked for it).
+// False where the system does not keep such a grant.
+bool OpenToEveryone(const fs::path& folder, bool keepOwnFiles) {
+#ifdef _WIN32
+    if (keepOwnFiles) return false;
+    alignas(8) BYTE world[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof world;
+    if (!CreateWellKnownSid(WinWorldSid, nullptr, world, &size)) return false;
+    EXPLICIT_ACCESSW grant{};
+    grant.grfAccessPermissions = FILE_ALL_ACCESS;
+    grant.grfAccessMode = GRANT_ACCESS;
+    grant.grfInheritance = NO_INHERITANCE;
+    grant.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    grant.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+    grant.Trustee.ptstrName = reinterpret_cast<LPWSTR>(world);
+    PACL acl = nullptr;
+    if (SetEntriesInAclW(1, &grant, nullptr, &acl) != ERROR_SUCCESS) return false;
+    const DWORD set = SetNamedSecurityInfoW(const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT,
+                                            DACL_SECURITY_INFORMATION, nullptr, nullptr, acl, nullptr);
+    LocalFree(acl);
+    return set == ERROR_SUCCESS && !OwnerOnly(folder);
+#else
+    fs::permissions(folder, fs::perms::all | (keepOwnFiles ? fs::perms::sticky_bit : fs::perms::none));
+    return true;
+#endif
+}
+
+}  // namespace
+
+// A folder where others may remove this user's files is refused before anything is read or
+// written there; one where they may remove only their own is not.
+TEST(PrivateFolderTest, FolderOthersMayChangeIsRefused) {
+    ScratchFolder scratch;
+    FileError error;
+    ASSERT_TRUE(PrivateFolder::Create(scratch.path, &error)) << error.systemText;
+    if (!OpenToEveryone(scratch.path, false)) GTEST_SKIP() << "this system keeps no access list given to a folder";
+    PrivateFolder open;
+    EXPECT_FALSE(open.Open(scratch.path, &error));
+    EXPECT_EQ(error.failure, FileFailure::OpenFolder);
+    EXPECT_FALSE(open.IsOpen());
+
+    if (OpenToEveryone(scratch.path, true)) {
+        PrivateFolder sticky;
+        EXPECT_TRUE(sticky.Open(scratch.path, &error)) << error.systemText;
+    }
+}
