@@ -143,7 +143,7 @@ public:
         PACL acl = Acl();
         const DWORD inherit = forFolder ? (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) : 0;
         if (!InitializeAcl(acl, aclSize, ACL_REVISION) ||
-            !AddAccessAllowedAceEx(acl, ACL_REVISION, inherit, GENERIC_ALL, PSID(const_cast<BYTE*>(user.data()))) ||
+            !AddAccessAllowedAceEx(acl, ACL_REVISION, inherit, FILE_ALL_ACCESS, PSID(const_cast<BYTE*>(user.data()))) ||
             !InitializeSecurityDescriptor(&m_descriptor, SECURITY_DESCRIPTOR_REVISION) ||
             !SetSecurityDescriptorDacl(&m_descriptor, TRUE, acl, FALSE) ||
             !SetSecurityDescriptorControl(&m_descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
