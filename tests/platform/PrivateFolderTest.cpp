@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -17,7 +18,10 @@
 #include <aclapi.h>
 #else
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace fs = std::filesystem;
@@ -302,4 +306,93 @@ TEST(PrivateFolderTest, FolderOthersMayChangeIsRefused) {
         PrivateFolder sticky;
         EXPECT_TRUE(sticky.Open(scratch.path, &error)) << error.systemText;
     }
+}
+
+namespace {
+
+constexpr const char* HolderVariable = "VELMORA_TEST_HOLD_LOCK_IN";
+
+#ifdef _WIN32
+using Holder = HANDLE;
+#else
+using Holder = pid_t;
+#endif
+
+// Starts a process that takes the lock of folder and then waits to be killed; answers once it
+// holds the lock (its marker file exists), or a null holder when it never does.
+Holder StartLockHolder(const fs::path& folder) {
+    const fs::path marker = folder / "holding";
+#ifdef _WIN32
+    // This test program again, told by the environment to be the holder.
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    SetEnvironmentVariableW(L"VELMORA_TEST_HOLD_LOCK_IN", folder.c_str());
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=PrivateFolderTest.LockEndsWithItsProcess";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const bool started =
+        CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableW(L"VELMORA_TEST_HOLD_LOCK_IN", nullptr);
+    if (!started) return nullptr;
+    CloseHandle(process.hThread);
+    Holder holder = process.hProcess;
+#else
+    const pid_t holder = fork();
+    if (holder == 0) {
+        PrivateFolder at;
+        FileError error;
+        if (at.Open(folder, &error) && at.Lock("velmora.sav", 0, {}, &error)) {
+            std::ofstream(marker) << "sim";
+            for (;;) pause();
+        }
+        _exit(1);
+    }
+#endif
+    for (int i = 0; i < 3000 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return fs::exists(marker) ? holder : Holder{};
+}
+
+void Kill(Holder holder) {
+#ifdef _WIN32
+    TerminateProcess(holder, 9);
+    WaitForSingleObject(holder, INFINITE);
+    CloseHandle(holder);
+#else
+    ::kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+#endif
+}
+
+}  // namespace
+
+// The lock ends with the process that holds it, however that process ends: a writer killed while
+// holding it blocks no one after it.
+TEST(PrivateFolderTest, LockEndsWithItsProcess) {
+#ifdef _WIN32
+    if (const char* folder = std::getenv(HolderVariable)) {
+        // The holder started below: takes the lock, says so, and waits to be killed.
+        PrivateFolder at;
+        FileError error;
+        if (!at.Open(folder, &error) || !at.Lock("velmora.sav", 0, {}, &error)) std::exit(1);
+        std::ofstream(fs::path(folder) / "holding") << "sim";
+        Sleep(60'000);
+        std::exit(1);
+    }
+#endif
+    ScratchFolder scratch;
+    FileError error;
+    ASSERT_TRUE(PrivateFolder::Create(scratch.path, &error)) << error.systemText;
+    const Holder holder = StartLockHolder(scratch.path);
+    ASSERT_TRUE(holder) << "the holding process never took the lock";
+    {
+        PrivateFolder second;
+        ASSERT_TRUE(second.Open(scratch.path, &error));
+        EXPECT_FALSE(second.Lock("velmora.sav", 0, {}, &error));
+        EXPECT_EQ(error.failure, FileFailure::Busy);
+    }
+    Kill(holder);
+    PrivateFolder after;
+    ASSERT_TRUE(after.Open(scratch.path, &error));
+    EXPECT_TRUE(after.Lock("velmora.sav", 5000, {}, &error)) << error.systemText;
 }
