@@ -46,7 +46,7 @@ std::filesystem::path NativePath(const QString& path) {
 
 QString FromNativePath(const std::filesystem::path& path) {
 #ifdef _WIN32
-    return QDir::fromNativeSeparators(QString::fromStdWString(path.native()));
+    return QDir::fromNativeSeparators(QString::fromStdWString(path.wstring()));
 #else
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
 #endif
