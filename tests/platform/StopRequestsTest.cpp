@@ -36,11 +36,6 @@ struct ScratchFolder {
     }
 };
 
-bool WaitFor(const fs::path& file) {
-    for (int i = 0; i < 3000 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return fs::exists(file);
-}
-
 // The child's part: catches the requests with a tidy-up that takes its time (and allocates and
 // sleeps, which no signal handler may), says it is ready, then waits for the request.
 [[noreturn]] void RunChild(const fs::path& folder) {
@@ -52,6 +47,10 @@ bool WaitFor(const fs::path& file) {
     const bool caughtAgain = CatchStopRequests([] {});
     if (!caught || caughtAgain) std::exit(3);
     std::ofstream(folder / "ready") << "pronto";
+#ifdef _WIN32
+    // Ctrl+C typed on the console the child has to itself.
+    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) std::exit(5);
+#endif
     std::this_thread::sleep_for(std::chrono::seconds(30));
     std::exit(4);  // no request came
 }
@@ -59,6 +58,15 @@ bool WaitFor(const fs::path& file) {
 }  // namespace
 
 #ifndef _WIN32
+
+namespace {
+
+bool WaitFor(const fs::path& file) {
+    for (int i = 0; i < 3000 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return fs::exists(file);
+}
+
+}  // namespace
 
 TEST(StopRequestsTest, SignalTidiesUpThenEndsTheProcessBySignal) {
     for (int signal : {SIGTERM, SIGINT}) {
@@ -79,10 +87,13 @@ TEST(StopRequestsTest, SignalTidiesUpThenEndsTheProcessBySignal) {
 
 #else
 
-// A console event reaches the process group of the child alone (a new group, so the test program
-// itself is not told to stop); Ctrl+Break is the event a group can be sent.
+// The child gets a console of its own (hidden), so that the Ctrl+C it types there reaches no one
+// else; the system delivers it on a thread it starts for the event.
 TEST(StopRequestsTest, ConsoleEventTidiesUpThenEndsTheProcess) {
-    if (const char* folder = std::getenv("VELMORA_TEST_STOP_REQUEST_IN")) RunChild(folder);
+    if (const char* folder = std::getenv("VELMORA_TEST_STOP_REQUEST_IN")) {
+        SetConsoleCtrlHandler(nullptr, FALSE);  // Ctrl+C is not ignored, whatever the test runner set
+        RunChild(folder);
+    }
     ScratchFolder scratch;
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -91,24 +102,26 @@ TEST(StopRequestsTest, ConsoleEventTidiesUpThenEndsTheProcess) {
         L"\"" + std::wstring(self) + L"\" --gtest_filter=StopRequestsTest.ConsoleEventTidiesUpThenEndsTheProcess";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
     PROCESS_INFORMATION process{};
-    const bool started = CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_PROCESS_GROUP,
-                                        nullptr, nullptr, &startup, &process);
+    const bool started = CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE, nullptr,
+                                        nullptr, &startup, &process);
     SetEnvironmentVariableW(L"VELMORA_TEST_STOP_REQUEST_IN", nullptr);
     ASSERT_TRUE(started);
     CloseHandle(process.hThread);
-    const bool ready = WaitFor(scratch.path / "ready");
-    const bool sent = ready && GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId);
     const DWORD waited = WaitForSingleObject(process.hProcess, 20'000);
     if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 9);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
-    ASSERT_TRUE(ready);
-    ASSERT_TRUE(sent) << "GenerateConsoleCtrlEvent failed: " << GetLastError();
     ASSERT_EQ(waited, WAIT_OBJECT_0) << "the child did not end";
+    ASSERT_TRUE(fs::exists(scratch.path / "ready")) << "the child failed before the event, exit code " << code;
     EXPECT_TRUE(fs::exists(scratch.path / "tidied")) << "the process ended before its tidy-up";
-    EXPECT_EQ(code, DWORD(STATUS_CONTROL_C_EXIT));
+    // The child's own exits (3: catching failed, 4: no event came, 5: sending failed) are not the
+    // system's: Windows ends a process on Ctrl+C with STATUS_CONTROL_C_EXIT, wine with 0.
+    const bool underWine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    EXPECT_EQ(code, underWine ? DWORD(0) : DWORD(STATUS_CONTROL_C_EXIT));
 }
 
 #endif
