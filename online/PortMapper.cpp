@@ -3,15 +3,11 @@
 #include "PortMapper.h"
 
 #include "PortMappingProtocols.h"
+#include "StopRequests.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QSocketNotifier>
 #include <QTimer>
-
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -137,33 +133,15 @@ std::vector<PortMapper*>& LiveMappers() {
     return mappers;
 }
 
-int g_stopSignalPipe[2] = {-1, -1};
+// The program's thread answers a stop request within this time or the process ends without it:
+// longer than any removal waits, short enough that a stuck program still ends.
+constexpr auto kStopTidyLimit = std::chrono::seconds(10);
 
-void OnStopSignal(int signal) {
-    const unsigned char byte = static_cast<unsigned char>(signal);
-    (void)!write(g_stopSignalPipe[1], &byte, 1);
-}
-
-// SIGTERM and SIGINT write their number to a pipe; returns its reading end, or -1.
-int CatchStopSignals() {
-    if (pipe2(g_stopSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGTERM, SIGINT}) sigaction(signal, &action, nullptr);
-    return g_stopSignalPipe[0];
-}
-
-int TakeStopSignal(int fd) {
-    unsigned char byte = 0;
-    return read(fd, &byte, 1) == 1 ? byte : 0;
-}
-
-// Ends the process the way the signal would have, now that the mappings are gone.
-void EndBySignal(int signal) {
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
+// The object on the program's thread that receives stop requests, while it lives. The stop
+// thread posts to it under the mutex, and the program's thread takes it away under the same mutex
+// before it is destroyed, so a request never reaches an object that is gone.
+std::mutex g_stopReceiverMutex;
+QObject* g_stopReceiver = nullptr;
 
 }  // namespace
 
@@ -182,15 +160,37 @@ void PortMapper::RemoveMappingsOnStopSignals() {
     static bool installed = false;
     if (installed || !QCoreApplication::instance()) return;
     installed = true;
-    const int fd = CatchStopSignals();
-    if (fd < 0) return;
-    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [fd] {
-        const int signal = TakeStopSignal(fd);
-        if (signal == 0) return;
-        // As when the window closes: what the routers hold for us is removed, then the program ends.
-        for (PortMapper* mapper : LiveMappers()) mapper->StopWorker();
-        EndBySignal(signal);
+    auto* receiver = new QObject(QCoreApplication::instance());
+    {
+        std::lock_guard lock(g_stopReceiverMutex);
+        g_stopReceiver = receiver;
+    }
+    QObject::connect(receiver, &QObject::destroyed, [] {
+        std::lock_guard lock(g_stopReceiverMutex);
+        g_stopReceiver = nullptr;
+    });
+    // The request comes on a thread of its own; the mappers live on the program's thread, so the
+    // removal runs there, and the process ends once it is done.
+    platform::CatchStopRequests([] {
+        struct Tidy {
+            std::mutex mutex;
+            std::condition_variable done;
+            bool finished = false;
+        };
+        auto tidy = std::make_shared<Tidy>();
+        {
+            std::lock_guard lock(g_stopReceiverMutex);
+            if (!g_stopReceiver) return;
+            QMetaObject::invokeMethod(g_stopReceiver, [tidy] {
+                // As when the window closes: what the routers hold for us is removed, then the program ends.
+                for (PortMapper* mapper : LiveMappers()) mapper->StopWorker();
+                std::lock_guard lock(tidy->mutex);
+                tidy->finished = true;
+                tidy->done.notify_all();
+            }, Qt::QueuedConnection);
+        }
+        std::unique_lock lock(tidy->mutex);
+        tidy->done.wait_for(lock, kStopTidyLimit, [&] { return tidy->finished; });
     });
 }
 

@@ -52,8 +52,9 @@ public:
     // Removes a mapping that is still held, waiting at most Options::removeWaitMs.
     ~PortMapper() override;
 
-    // From now on SIGTERM and SIGINT remove what the routers hold for every mapper (waiting at
-    // most Options::removeWaitMs each) before the program ends as the signal asks. The program's
+    // From now on SIGTERM and SIGINT (on Windows the console's stop events) remove what the
+    // routers hold for every mapper (waiting at most Options::removeWaitMs each) before the
+    // program ends as the request asks. The program's
     // own mapper (the constructor without options) does this; once per process.
     static void RemoveMappingsOnStopSignals();
 

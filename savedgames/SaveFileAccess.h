@@ -27,12 +27,14 @@ inline constexpr int LeftoverTempSeconds = 120;
 //
 // The lock that orders changes is a kernel lock that only the file's owner can take: on the
 // folder itself when no one else may open the folder (mode 0700), else on a lock file beside
-// the saved-games file that only its owner may open (mode 0600). Another user can therefore
-// neither hold it nor plant something that blocks it, and it ends with the process that holds
-// it, however the process ends.
+// the saved-games file that only its owner may open (mode 0600; on Windows always that lock
+// file, with an access list that names its owner alone). Another user can therefore neither
+// hold it nor plant something that blocks it, and it ends with the process that holds it,
+// however the process ends.
 //
 // A folder that another user owns, or that others may change without the sticky bit (which
-// keeps each user's files to their owner), is refused: anyone could swap the file there.
+// keeps each user's files to their owner; on Windows, whose access list lets everyone remove
+// files in it), is refused: anyone could swap the file there.
 //
 // Failures come back as a Portuguese sentence in *error.
 class SaveFolder {

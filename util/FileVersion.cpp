@@ -1,13 +1,12 @@
 // FileVersion.cpp - the version text of a program file.
 #include "FileVersion.h"
 
+#include "FileVersionResource.h"
+
 #include <QFile>
 
 #include <algorithm>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include <filesystem>
 
 // The version record of this program file. FileVersionText finds it by its marker, which the
 // code below spells only backwards, so the record is the one place the marker appears.
@@ -18,19 +17,10 @@ extern "C" {
 namespace velmora {
 
 QString FileVersionText(const QString& path) {
-#ifdef _WIN32
-    const std::wstring wpath = path.toStdWString();
-    DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSizeW(wpath.c_str(), &handle);
-    if (size == 0) return {};
-    QByteArray data(int(size), '\0');
-    if (!GetFileVersionInfoW(wpath.c_str(), 0, size, data.data())) return {};
-    VS_FIXEDFILEINFO* info = nullptr;
-    UINT len = 0;
-    if (!VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &len) || !info) return {};
-    return QString::asprintf("%d.%d.%d.%d", int(HIWORD(info->dwFileVersionMS)), int(LOWORD(info->dwFileVersionMS)),
-                             int(HIWORD(info->dwFileVersionLS)), int(LOWORD(info->dwFileVersionLS)));
-#else
+    // The system's own record first (Windows' version resource), then the program's.
+    if (const auto numbers = platform::ReadFileVersionResource(std::filesystem::path(path.toStdU16String())))
+        return QString::asprintf("%d.%d.%d.%d", int(numbers->major), int(numbers->minor), int(numbers->release),
+                                 int(numbers->build));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     QByteArray marker(":noisreVeliFaromleV\001");
@@ -57,7 +47,6 @@ QString FileVersionText(const QString& path) {
         if (!ok || numbers[i] < 0 || numbers[i] > 65535) return {};
     }
     return QString::asprintf("%d.%d.%d.%d", numbers[0], numbers[1], numbers[2], numbers[3]);
-#endif
 }
 
 }  // namespace velmora

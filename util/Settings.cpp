@@ -1,6 +1,7 @@
 // Settings.cpp - the settings store over one QSettings, kept in step with the file, and the port settings.
 #include "Settings.h"
 
+#include "FileState.h"
 #include "SettingKeys.h"
 
 #include <QDir>
@@ -12,10 +13,6 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 namespace velmora {
 
@@ -101,16 +98,11 @@ private:
     // rename is a new one), size and time of change to the nanosecond; "-" when there is none,
     // and the kind of file when it is one that must not be read.
     QString Identity() const {
-        struct stat st {};
-        if (::stat(QFile::encodeName(m_path).constData(), &st) != 0) return QStringLiteral("-");
-        if (!S_ISREG(st.st_mode)) return QStringLiteral("not a regular file");
-        if (st.st_size > MaxSettingsFileSize) return QStringLiteral("too large");
-        return QStringLiteral("%1:%2:%3:%4.%5")
-            .arg(st.st_dev)
-            .arg(st.st_ino)
-            .arg(st.st_size)
-            .arg(st.st_mtim.tv_sec)
-            .arg(st.st_mtim.tv_nsec);
+        const platform::FileState state = platform::StateOf(QFile::encodeName(m_path).toStdString());
+        if (state.kind == platform::FileKind::Missing) return QStringLiteral("-");
+        if (state.kind != platform::FileKind::Regular) return QStringLiteral("not a regular file");
+        if (state.size > MaxSettingsFileSize) return QStringLiteral("too large");
+        return QString::fromStdString(state.identity);
     }
 
     void Refresh() {
