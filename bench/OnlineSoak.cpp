@@ -122,7 +122,9 @@ struct Side {
 // Charges each change of the heap to the window whose objects were handling an event (a socket's
 // arrival, a timer, a queued delivery, a box) or that the soak was driving at the time; nested
 // handling is charged to the innermost window only. Since both windows live in one process, this
-// is how the memory of each side is told apart.
+// is how the memory of each side is told apart. The split is close, not exact: an event a window
+// posts is freed by the event loop once delivered, outside any window's charge; the windows and
+// the rest add up to the process's heap.
 class HeapLedger {
 public:
     static HeapLedger& Get() {
@@ -368,7 +370,7 @@ public:
 
     Figures f;
     // The share of games cut by the proxy, in percent.
-    static constexpr int kCutPercent = 25;
+    static constexpr int kCutPercent = 30;
 
 private:
     enum class CutMoment { BetweenMoves, AfterDrawOffer, AfterResignation };
@@ -532,6 +534,7 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     long rssBefore = -1;
+    std::int64_t heapBefore = 0;
     while (soak.f.games < gamesWanted) {
         if (!soak.Connect()) {
             ++soak.f.failedStarts;
@@ -544,6 +547,7 @@ int main(int argc, char** argv) {
         // dialogs and sockets made at least once).
         if (rssBefore < 0 && soak.f.games >= 10) {
             rssBefore = ResidentKiB();
+            heapBefore = LiveHeapBytes();
             for (Side* s : {&host, &guest}) {
                 s->heapAtStart = s->heapBytes;
                 s->objectsAtStart = s->OwnedObjects();
@@ -571,9 +575,9 @@ int main(int argc, char** argv) {
                     "objects it owns %d then %d\n",
                     qPrintable(s->nick), s->heapAtStart / 1024.0, s->heapBytes / 1024.0,
                     (s->heapBytes - s->heapAtStart) / 1024.0, s->objectsAtStart, s->OwnedObjects());
-    std::printf("heap held by the whole process %.1f KiB at the end, of which not charged to a window (the "
-                "proxy, the soak itself) %+.1f KiB\n",
-                LiveHeapBytes() / 1024.0, HeapLedger::Get().unattributedBytes / 1024.0);
+    std::printf("heap held by the whole process %.1f KiB after ten games, %.1f KiB at the end, of which not charged to a window (the "
+                "proxy, the soak itself, and the event loop freeing the events a window posted) %+.1f KiB\n",
+                heapBefore / 1024.0, LiveHeapBytes() / 1024.0, HeapLedger::Get().unattributedBytes / 1024.0);
     std::printf("time %.1f s\n", clock.elapsed() / 1000.0);
     SetSoundPlayer(nullptr);
     const bool clean = f.desyncs == 0 && f.stalls == 0 && f.cutsReportedToBoth == f.cuts && f.failedStarts == 0;
