@@ -51,6 +51,7 @@ public:
     void QueryPeerVersion() override {
         if (m_online) m_online->QueryPeerVersion();
     }
+    bool ConnectionLost() const override { return m_online && m_online->ConnectionLost(); }
     void Disconnect() override {
         if (m_online) m_online->Disconnect();
     }

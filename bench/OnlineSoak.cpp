@@ -32,8 +32,23 @@
 #include <QTimer>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_SOAK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_SOAK_ASAN 1
+#endif
+#endif
+#if VELMORA_SOAK_ASAN
+// From the sanitizer runtime (its header comes with clang only).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 using namespace velmora;
 
@@ -47,6 +62,16 @@ class SilentPlayer : public SoundPlayer {
 public:
     void Play(const QString&, SoundManner) override {}
 };
+
+// Bytes the program holds on the heap now (allocated and not yet freed): what the sanitizer's
+// allocator counts under AddressSanitizer, else what glibc's allocator reports.
+std::int64_t LiveHeapBytes() {
+#if VELMORA_SOAK_ASAN
+    return std::int64_t(__sanitizer_get_current_allocated_bytes());
+#else
+    return std::int64_t(mallinfo2().uordblks);
+#endif
+}
 
 // Resident memory of the process, in KiB (both windows live in it).
 long ResidentKiB() {
@@ -80,12 +105,92 @@ struct Side {
         return lines;
     }
 
+    // The objects the window owns (itself, its dialogs, timers, sockets, boxes).
+    int OwnedObjects() const { return int(window->findChildren<QObject*>().size()) + 1; }
+
     QString nick;
     std::unique_ptr<MainWindow> window;
     OnlineSession* online = nullptr;
+    std::int64_t heapBytes = 0;  // net heap growth charged to this window (see HeapLedger)
+    std::int64_t heapAtStart = 0;
+    int objectsAtStart = 0;
     int leftBoxes = 0;       // "... saiu do jogo." boxes shown
     int newGameDialogs = 0;  // new-game dialogs shown
     int boxes = 0;
+};
+
+// Charges each change of the heap to the window whose objects were handling an event (a socket's
+// arrival, a timer, a queued delivery, a box) or that the soak was driving at the time; nested
+// handling is charged to the innermost window only. Since both windows live in one process, this
+// is how the memory of each side is told apart. The split is close, not exact: an event a window
+// posts is freed by the event loop once delivered, outside any window's charge; the windows and
+// the rest add up to the process's heap.
+class HeapLedger {
+public:
+    static HeapLedger& Get() {
+        static HeapLedger ledger;
+        return ledger;
+    }
+    void SetSides(Side* a, Side* b) {
+        sides[0] = a;
+        sides[1] = b;
+    }
+    Side* SideOf(const QObject* object) const {
+        for (const QObject* o = object; o; o = o->parent())
+            for (Side* s : sides)
+                if (s && o == s->window.get()) return s;
+        return nullptr;
+    }
+    // What changed since the last settling is charged to side (none: the soak itself).
+    void SettleTo(Side* side) {
+        Side* previous = std::exchange(current, side);
+        Settle();
+        current = previous;
+    }
+    // Everything until the matching Leave() is charged to side (none: the soak itself).
+    Side* Enter(Side* side) {
+        Settle();
+        return std::exchange(current, side);
+    }
+    void Leave(Side* previous) {
+        Settle();
+        current = previous;
+    }
+    std::int64_t unattributedBytes = 0;
+
+private:
+    void Settle() {
+        const std::int64_t now = LiveHeapBytes();
+        (current ? current->heapBytes : unattributedBytes) += now - mark;
+        mark = now;
+    }
+    Side* sides[2] = {};
+    Side* current = nullptr;
+    std::int64_t mark = LiveHeapBytes();
+};
+
+// Runs the rest of a scope on behalf of one side.
+class ChargedTo {
+public:
+    explicit ChargedTo(Side* side) : previous(HeapLedger::Get().Enter(side)) {}
+    ~ChargedTo() { HeapLedger::Get().Leave(previous); }
+    ChargedTo(const ChargedTo&) = delete;
+    ChargedTo& operator=(const ChargedTo&) = delete;
+
+private:
+    Side* previous;
+};
+
+// Delivers every event charged to the window that owns its receiver.
+class LedgerApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        Side* side = HeapLedger::Get().SideOf(receiver);
+        if (!side) return QApplication::notify(receiver, event);
+        ChargedTo charged(side);
+        return QApplication::notify(receiver, event);
+    }
 };
 
 // Forwards one connection to the host's listening port and cuts both halves when told.
@@ -147,6 +252,7 @@ private:
         Side* owner = nullptr;
         for (Side* s : sides)
             if (modal->parentWidget() == s->window.get()) owner = s;
+        ChargedTo charged(owner);
         if (auto* box = qobject_cast<MessageBox*>(modal)) {
             if (owner) {
                 ++owner->boxes;
@@ -165,6 +271,7 @@ private:
 struct Figures {
     int connections = 0, games = 0, results = 0, moves = 0, chats = 0, drawOffers = 0, resignations = 0;
     int cuts = 0, cutsReportedToBoth = 0, desyncs = 0, stalls = 0, failedStarts = 0;
+    int cutsAt[3] = {};  // between moves, after a draw offer, after a resignation
 };
 
 class Soak {
@@ -199,18 +306,28 @@ public:
     // the new-game dialog.
     void PlayConnection(int gamesWanted) {
         ++f.connections;
-        // A cut at a random moment of some connections.
-        const bool willCut = Chance(40);
-        const int cutAfterMoves = int(g_random.bounded(1, 120));
         int movesHere = 0;
+        // Each game is cut or not on its own draw: a fixed share of the games, at a random move,
+        // and sometimes just after a resignation or a draw offer has left.
+        int gameDrawn = -1;
+        bool cutThisGame = false;
+        int cutAtMove = 0;
+        CutMoment moment = CutMoment::BetweenMoves;
+        int movesAtGameStart = 0;
         QElapsedTimer stall;
         stall.start();
-        QString hostStatus;
         while (host.State().OnlineActive && guest.State().OnlineActive) {
             QTest::qWait(1);
-            if (f.games >= gamesWanted && !willCut) {
+            if (f.games >= gamesWanted) {
                 LeaveByMenu();
                 return;
+            }
+            if (gameDrawn != f.games) {
+                gameDrawn = f.games;
+                cutThisGame = Chance(kCutPercent) != 0;
+                cutAtMove = int(g_random.bounded(0, 40));
+                moment = CutMoment(g_random.bounded(3));
+                movesAtGameStart = movesHere;
             }
             CountRules();
             Side* mover = Mover();
@@ -234,10 +351,16 @@ public:
                 continue;
             }
             stall.restart();
-            if (willCut && movesHere >= cutAfterMoves) {
-                CutAndCheck();
+            if (cutThisGame && movesHere - movesAtGameStart >= cutAtMove) {
+                ChargedTo charged(mover);
+                if (moment == CutMoment::AfterDrawOffer) mover->online->OfferDraw();
+                if (moment == CutMoment::AfterResignation) mover->online->Resign();
+                // The cut comes before, while or after the peer reads it.
+                if (moment != CutMoment::BetweenMoves) QTest::qWait(int(g_random.bounded(0, 300)));
+                CutAndCheck(moment);
                 return;
             }
+            ChargedTo charged(mover);
             ActOnce(*mover, other, movesHere);
         }
         // One side ended the connection on its own (a fault it saw): the other must follow.
@@ -246,13 +369,18 @@ public:
     }
 
     Figures f;
+    // The share of games cut by the proxy, in percent.
+    static constexpr int kCutPercent = 30;
 
 private:
+    enum class CutMoment { BetweenMoves, AfterDrawOffer, AfterResignation };
+
     static void Start(Side& side, bool create) {
         NewGameChoice choice;
         choice.mode = GameMode::ByIp;
         choice.ipNick = side.nick;
         choice.createGame = create;
+        ChargedTo charged(&side);
         side.window->Session().StartGame(choice, [] {});
     }
 
@@ -338,8 +466,9 @@ private:
     }
 
     // The proxy cuts the connection: both players must be told and get the new-game dialog.
-    void CutAndCheck() {
+    void CutAndCheck(CutMoment moment) {
         ++f.cuts;
+        ++f.cutsAt[int(moment)];
         ++f.games;
         const int hostLeft = host.leftBoxes, guestLeft = guest.leftBoxes;
         const int hostDialogs = host.newGameDialogs, guestDialogs = guest.newGameDialogs;
@@ -357,6 +486,7 @@ private:
     }
 
     void LeaveByMenu() {
+        ChargedTo charged(&host);
         auto ask = host.online->Ask;
         host.online->Ask = [](const QString&) { return true; };
         host.window->Session().OnlineMenuClicked(OnlineItem::Leave);
@@ -380,7 +510,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    QApplication app(argc, argv);
+    LedgerApplication app(argc, argv);
     const int gamesWanted = argc > 1 ? std::atoi(argv[1]) : 200;
     g_random.seed(argc > 2 ? quint32(std::atoi(argv[2])) : 1);
 
@@ -388,7 +518,14 @@ int main(int argc, char** argv) {
     SetSoundPlayer(&silent);
     SetUrlOpener([](const QUrl&) { return true; });
 
-    Side host("Ana"), guest("Bia");
+    // Each window is charged what making it took.
+    HeapLedger& ledger = HeapLedger::Get();
+    ledger.SettleTo(nullptr);
+    Side host("Ana");
+    ledger.SettleTo(&host);
+    Side guest("Bia");
+    ledger.SettleTo(&guest);
+    ledger.SetSides(&host, &guest);
     Answerer answerer(host, guest);
     CuttingProxy proxy;
     proxy.Listen();
@@ -397,6 +534,7 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     long rssBefore = -1;
+    std::int64_t heapBefore = 0;
     while (soak.f.games < gamesWanted) {
         if (!soak.Connect()) {
             ++soak.f.failedStarts;
@@ -405,7 +543,16 @@ int main(int argc, char** argv) {
             QTest::qWait(200);
             continue;
         }
-        if (rssBefore < 0) rssBefore = ResidentKiB();  // after the first connection: windows and sockets made
+        // The start of the measure: once ten games have warmed every path up (windows, boxes,
+        // dialogs and sockets made at least once).
+        if (rssBefore < 0 && soak.f.games >= 10) {
+            rssBefore = ResidentKiB();
+            heapBefore = LiveHeapBytes();
+            for (Side* s : {&host, &guest}) {
+                s->heapAtStart = s->heapBytes;
+                s->objectsAtStart = s->OwnedObjects();
+            }
+        }
         soak.PlayConnection(gamesWanted);
         std::fprintf(stderr, "\r%d games, %d moves, %d cuts", soak.f.games, soak.f.moves, soak.f.cuts);
     }
@@ -414,10 +561,23 @@ int main(int argc, char** argv) {
     std::printf("\nconnections %d, games %d (results %d, ended by a cut %d), moves %d\n", f.connections, f.games,
                 f.results, f.cuts, f.moves);
     std::printf("chat lines %d, draw offers %d, resignations %d\n", f.chats, f.drawOffers, f.resignations);
-    std::printf("cuts %d, reported to both players %d, desyncs %d, stalls %d, failed starts %d\n", f.cuts,
-                f.cutsReportedToBoth, f.desyncs, f.stalls, f.failedStarts);
-    std::printf("resident memory (both windows, one process): %ld KiB after the first connection, %ld KiB at the end\n",
+    std::printf("cuts %d (between moves %d, after a draw offer %d, after a resignation %d), reported to both "
+                "players %d, desyncs %d, stalls %d, failed starts %d\n",
+                f.cuts, f.cutsAt[0], f.cutsAt[1], f.cutsAt[2], f.cutsReportedToBoth, f.desyncs, f.stalls,
+                f.failedStarts);
+    std::printf("resident memory (both windows, one process): %ld KiB after ten games, %ld KiB at the end\n",
                 rssBefore, rssAfter);
+    // Settles what the last events left, once both windows are idle.
+    QTest::qWait(500);
+    { ChargedTo settle(nullptr); }
+    for (Side* s : {&host, &guest})
+        std::printf("%s's window: heap charged to it %.1f KiB after ten games, %.1f KiB at the end (%+.1f KiB); "
+                    "objects it owns %d then %d\n",
+                    qPrintable(s->nick), s->heapAtStart / 1024.0, s->heapBytes / 1024.0,
+                    (s->heapBytes - s->heapAtStart) / 1024.0, s->objectsAtStart, s->OwnedObjects());
+    std::printf("heap held by the whole process %.1f KiB after ten games, %.1f KiB at the end, of which not charged to a window (the "
+                "proxy, the soak itself, and the event loop freeing the events a window posted) %+.1f KiB\n",
+                heapBefore / 1024.0, LiveHeapBytes() / 1024.0, HeapLedger::Get().unattributedBytes / 1024.0);
     std::printf("time %.1f s\n", clock.elapsed() / 1000.0);
     SetSoundPlayer(nullptr);
     const bool clean = f.desyncs == 0 && f.stalls == 0 && f.cutsReportedToBoth == f.cuts && f.failedStarts == 0;

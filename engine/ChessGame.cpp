@@ -473,6 +473,11 @@ bool ChessGame::MakeMove(Square from, Square to) {
 bool ChessGame::ApplyMove(Square from, Square to) {
     m_gameOver = false;
     if (!IsLegalMove(from, to)) return false;
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(++d) {}
+        ~Depth() { --depth; }
+    } inMove(m_moveDepth);
 
     MovePiece(from, to);
     PromoteIfLastRank(from, to);

@@ -183,6 +183,9 @@ public:
     void SetComputerPlaysBlack(bool value);
     bool ComputerToMove() const;  // the computer plays the side to move
     bool GameOver() const { return m_gameOver; }
+    // A move is being applied: the handlers of its events (which may wait, or start the next
+    // game) have not all returned yet.
+    bool MoveInProgress() const { return m_moveDepth > 0; }
     bool EngineHalted() const { return m_engineHalted; }
     void SetEngineHalted(bool value) { m_engineHalted = value; }
     // The rules an online peer plays by: a position repeats when its placement alone was seen
@@ -232,6 +235,7 @@ private:
     bool m_computerPlaysWhite = false;
     bool m_computerPlaysBlack = false;
     bool m_gameOver = false;
+    int m_moveDepth = 0;  // ApplyMove calls still running
     bool m_engineHalted = false;
     bool m_peerRules = false;
     unsigned m_gameSerial = 0;

@@ -115,6 +115,8 @@ void OnlineSession::EndConnection(const QString& reason) {
 
 bool OnlineSession::EndMustWait() const {
     if (m_boxDepth > 0 || m_session.Pausing()) return true;
+    // The handlers of a move (the pause after a mate, say) finish before the next game can start.
+    if (m_session.Board().Game().MoveInProgress()) return true;
     // Another box of this window (the player's own, say) is answered first.
     if (m_window)
         for (QDialog* dialog : m_window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
@@ -458,6 +460,8 @@ void OnlineSession::SendChat(const QString& text) {
     m_session.ShowChatLine(m_session.State().LocalNick + " diz: " + text, false);
     m_session.ClearChatInput();
 }
+
+bool OnlineSession::ConnectionLost() const { return m_endPending; }
 
 void OnlineSession::QueryPeerVersion() {
     if (Established()) Send(peer::kVersionQuery);

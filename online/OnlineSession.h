@@ -68,6 +68,7 @@ public:
     void Leave() override;
     void SendChat(const QString& text) override;
     void QueryPeerVersion() override;
+    bool ConnectionLost() const override;
     void Disconnect() override;
 
     // --- what the connection windows use ----------------------------------------------------

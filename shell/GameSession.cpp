@@ -191,7 +191,9 @@ void GameSession::OnMate() {
         m_window.setEnabled(false);
         OnlinePause(4000);
         m_window.setEnabled(true);
-        StartNextOnlineGame();
+        // A peer who left during the pause gets no next game; the final position stays until
+        // the player is told.
+        if (!OnlineConnectionLost()) StartNextOnlineGame();
     } else {
         // The side to move is the mated side; the computer and the black player are the opponent.
         const bool whiteMated = b.WhiteToMove();
@@ -230,6 +232,7 @@ void GameSession::OnDraw() {
     m_window.setEnabled(false);
     OnlinePause(4000);
     m_window.setEnabled(true);
+    if (OnlineConnectionLost()) return;
     StartNextOnlineGame();
     QCoreApplication::processEvents();
     // The colours have changed sides: the emblems must follow, as after a mate.
@@ -275,6 +278,8 @@ void GameSession::OnlinePause(int ms) {
     WaitMs(ms);
     --m_pauseDepth;
 }
+
+bool GameSession::OnlineConnectionLost() const { return m_online && m_online->ConnectionLost(); }
 
 // After an online result: swap the colours (white, at the bottom, moves first) and start the next game.
 void GameSession::StartNextOnlineGame() {

@@ -126,6 +126,7 @@ public:
 
 private:
     void StartNextOnlineGame();
+    bool OnlineConnectionLost() const;
     void OnlinePause(int ms);
     void ShowResult(const QString& status, const QString& listLine);
     void UseRulesOfMode();

@@ -44,6 +44,10 @@ public:
     // The hidden version query (armed, then fired, while an online game runs).
     virtual void QueryPeerVersion() = 0;
 
+    // The connection of the running game has ended and the player is yet to be told (that
+    // happens once the handlers now running have returned): no next game starts on it.
+    virtual bool ConnectionLost() const = 0;
+
     // The main window is closing during an online game: drop the connection at once.
     virtual void Disconnect() = 0;
 };

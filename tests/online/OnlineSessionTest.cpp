@@ -22,6 +22,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <sys/socket.h>
+
 using namespace velmora;
 using namespace velmora::test;
 
@@ -407,6 +409,20 @@ struct RawPeer {
         socket->write(bytes);
         socket->flush();
     }
+    // A move as the peer's copy sends it.
+    void WriteMove(Square from, Square to) { Write(QString("Jogada:>:>:%1(/)%2").arg(from).arg(to).toLatin1()); }
+    // Leaves as a program that ends does (an orderly close), or as one that crashes or loses its
+    // network does: the connection is reset (no lingering, so the close sends RST).
+    void Leave(bool reset) {
+        if (!socket) return;
+        if (reset) {
+            const linger hard{1, 0};
+            ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            socket->abort();
+        } else {
+            socket->disconnectFromHost();
+        }
+    }
 };
 
 }  // namespace
@@ -582,28 +598,43 @@ TEST_F(RawPeerTest, BadMovesAndFloodsEndTheGameWithAMessage) {
     }
 }
 
-// The peer acts and leaves while the box its message opened is still unread. The box closes with
-// the connection, the player is told once, and a second online game, started from the new-game
-// dialog that follows, gets no answer meant for the first one.
+// The peer acts and leaves, by closing or by resetting the connection, while what it started is
+// still pending: a box its message opened and the player has not read, a version query either way,
+// a chat line still flashing. A box closes with the connection, the player is told once, and a
+// second online game, started from the new-game dialog that follows, gets nothing meant for the
+// first one.
 TEST_F(RawPeerTest, APeerThatLeavesClosesItsBoxAndItsAnswerNeverReachesTheNextGame) {
     struct Case {
         const char* name;
-        std::function<void()> act;              // what the peer does (with the host's help)
-        QString heldBox;                        // the box the host has not read when the peer leaves
-        const char* notForTheNextPeer;          // the answer that box would have sent
+        bool reset;                     // the peer resets the connection rather than closing it
+        std::function<void()> act;      // what the peer does (with the host's help)
+        QString heldBox;                // the box the host has not read when the peer leaves (none:
+                                        // the peer leaves 20 ms after acting)
+        const char* notForTheNextPeer;  // what the first game had pending
     };
+    const auto resign = [this] { raw->Write("Desisto"); };
+    const auto offer = [this] { raw->Write("PedirEmpate"); };
+    const auto accept = [this] {
+        raw->WriteMove(E7, E5);
+        ASSERT_TRUE(WaitFor([&] { return host->Session().LocalTurn(); }));
+        host->Online().OfferDraw();
+        raw->Write("Empate:sim");
+    };
+    const QString resigned = "Caio entregou o jogo.";
+    const QString question = "Caio está sugerindo um empate.\nVocê aceita um empate?";
+    const QString accepted = "Caio aceitou o empate";
     const Case cases[] = {
-        {"resign", [this] { raw->Write("Desisto"); }, "Caio entregou o jogo.", "Desiste:OK"},
-        {"draw offer", [this] { raw->Write("PedirEmpate"); },
-         "Caio está sugerindo um empate.\nVocê aceita um empate?", "Empate:"},
-        {"draw accepted",
-         [this] {
-             raw->Write("Jogada:>:>:13(/)29");
-             ASSERT_TRUE(WaitFor([&] { return host->Session().LocalTurn(); }));
-             host->Online().OfferDraw();
-             raw->Write("Empate:sim");
-         },
-         "Caio aceitou o empate", "Empate:Terminate"},
+        {"resign, close", false, resign, resigned, "Desiste:OK"},
+        {"resign, reset", true, resign, resigned, "Desiste:OK"},
+        {"draw offer, close", false, offer, question, "Empate:"},
+        {"draw offer, reset", true, offer, question, "Empate:"},
+        {"draw accepted, close", false, accept, accepted, "Empate:Terminate"},
+        {"draw accepted, reset", true, accept, accepted, "Empate:Terminate"},
+        // The window asked the peer's version; the peer leaves without answering.
+        {"version asked, reset", true, [this] { host->Online().QueryPeerVersion(); }, {}, "Informacao"},
+        // The peer asked twice at once: the second answer waits its turn to leave.
+        {"version answer waiting, reset", true, [this] { raw->Write("Na espera?Informacao"); }, {}, "mensagem:"},
+        {"chat flashing, close", false, [this] { raw->Write("mensagem:oi"); }, {}, "mensagem:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -614,6 +645,7 @@ TEST_F(RawPeerTest, APeerThatLeavesClosesItsBoxAndItsAnswerNeverReachesTheNextGa
         ASSERT_TRUE(Move(*host, E2, E4));
         ASSERT_TRUE(WaitFor([&] { return raw->received.endsWith("Jogada:>:>:53(/)37"); }));
 
+        const bool withBox = !c.heldBox.isEmpty();
         host->holdBox = [&c](const QString& text) { return text == c.heldBox; };
         // From the new-game dialog that follows, the player creates a second game at once.
         auto next = std::make_unique<RawPeer>();
@@ -625,11 +657,13 @@ TEST_F(RawPeerTest, APeerThatLeavesClosesItsBoxAndItsAnswerNeverReachesTheNextGa
         // The peer leaves 300 ms after the box came up; whatever is still held then gives in
         // after 3 s, so that a box left behind shows as an answer in the second game.
         bool heldBoxOpenWhenTold = false;
-        Poll(host->window.get(), [&] {
-            if (host->heldBoxes.isEmpty()) return false;
-            QTimer::singleShot(300, raw->socket, [&] { raw->socket->disconnectFromHost(); });
-            return true;
-        });
+        if (withBox) {
+            Poll(host->window.get(), [&] {
+                if (host->heldBoxes.isEmpty()) return false;
+                QTimer::singleShot(300, raw->socket, [&] { raw->Leave(c.reset); });
+                return true;
+            });
+        }
         Poll(host->window.get(), [&] {
             if (!host->boxes.contains("Caio saiu do jogo.")) return false;
             heldBoxOpenWhenTold = host->heldBoxes.size() == 1 && host->heldBoxes[0] && host->heldBoxes[0]->isVisible();
@@ -637,20 +671,105 @@ TEST_F(RawPeerTest, APeerThatLeavesClosesItsBoxAndItsAnswerNeverReachesTheNextGa
         });
         QTimer::singleShot(3000, host->window.get(), [&] { host->holdBox = {}; });
         c.act();
+        if (!withBox) QTimer::singleShot(20, raw->socket, [&] { raw->Leave(c.reset); });
 
         ASSERT_TRUE(WaitFor([&] { return secondGame; }));
         ASSERT_TRUE(WaitFor([&] { return next->received.endsWith("|sent|"); }));
         QTest::qWait(3500);  // past the moment a held box gives in
         EXPECT_FALSE(heldBoxOpenWhenTold);
         EXPECT_EQ(host->boxes, QStringList{"Caio saiu do jogo."});
-        ASSERT_EQ(host->heldBoxes.size(), 1);
-        EXPECT_TRUE(!host->heldBoxes[0] || !host->heldBoxes[0]->isVisible());
+        if (withBox) {
+            ASSERT_EQ(host->heldBoxes.size(), 1);
+            EXPECT_TRUE(!host->heldBoxes[0] || !host->heldBoxes[0]->isVisible());
+        }
         EXPECT_FALSE(next->received.contains(c.notForTheNextPeer)) << next->received.toStdString();
+        EXPECT_FALSE(host->Window().chatPanel->flashTimer->isActive());
+        EXPECT_FALSE(host->Window().chatPanel->logFrame->styleSheet().contains("rgb(128, 0, 0)"));
         EXPECT_EQ(host->State().OpponentNick, "Duda");
         EXPECT_EQ(host->State().LocalWins + host->State().OpponentWins, 0);
         EXPECT_TRUE(host->State().OnlineActive);
         EXPECT_EQ(host->Board().Position(), kInitial);
         EXPECT_TRUE(host->Session().LocalTurn());
+        // The second game plays on.
+        ASSERT_TRUE(Move(*host, D2, D4));
+        ASSERT_TRUE(WaitFor([&] { return next->received.endsWith("Jogada:>:>:52(/)36"); }));
+        host.reset();
+    }
+}
+
+// A mate pauses both sides for 4 s before the next game on the same connection; the peer leaves
+// during that pause. No game starts on the ended connection: the player is told once, when the
+// pause is over, and the next online game, started from the new-game dialog, is a clean one.
+TEST_F(RawPeerTest, APeerThatLeavesDuringThePauseAfterAMateLeavesNothingBehind) {
+    struct Case {
+        const char* name;
+        bool peerMates;  // the peer gives the mate (else the window does)
+        bool reset;      // the peer's connection is reset rather than closed
+    };
+    const Case cases[] = {
+        {"mated, close", true, false},
+        {"mated, reset", true, true},
+        {"mate given, close", false, false},
+        {"mate given, reset", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRandom().SetState(0);
+        raw = std::make_unique<RawPeer>();
+        HostAgainstRaw("Nick:Caio|||5|||A");  // the host drew white
+        auto next = std::make_unique<RawPeer>();
+        bool secondGame = false;
+        bool oldGameRunningAtDialog = false;  // inside the pause or the mating move's handlers
+        std::string positionAtDialog;
+        host->afterNewGameDialog = [&] {
+            ProgramRandom().SetState(0);  // the host draws white again
+            secondGame = HostAgain(*next, "Nick:Duda|||5|||A");
+        };
+        // The peer leaves 300 ms into the pause; the new-game dialog must not come up inside it.
+        Poll(host->window.get(), [&] {
+            if (host->Window().statusLabel->text() != "Xeque Mate!") return false;
+            QTimer::singleShot(300, raw->socket, [&] { raw->Leave(c.reset); });
+            return true;
+        });
+        Poll(host->window.get(), [&] {
+            if (host->newGameDialogs == 0) return false;
+            oldGameRunningAtDialog = host->Session().Pausing() || host->Board().Game().MoveInProgress();
+            positionAtDialog = host->Board().Position();
+            return true;
+        });
+        auto peerMoves = [&](Square from, Square to) {
+            raw->WriteMove(from, to);
+            ASSERT_TRUE(WaitFor([&] { return host->Session().LocalTurn(); }));
+        };
+        if (c.peerMates) {  // the fool's mate
+            ASSERT_TRUE(Move(*host, F2, F3));
+            peerMoves(E7, E5);
+            ASSERT_TRUE(Move(*host, G2, G4));
+            raw->WriteMove(D8, H4);
+        } else {  // the scholar's mate
+            ASSERT_TRUE(Move(*host, E2, E4));
+            peerMoves(E7, E5);
+            ASSERT_TRUE(Move(*host, F1, C4));
+            peerMoves(B8, C6);
+            ASSERT_TRUE(Move(*host, D1, H5));
+            peerMoves(G8, F6);
+            ASSERT_TRUE(Move(*host, H5, F7));
+        }
+        ASSERT_TRUE(WaitFor([&] { return secondGame; }));
+        ASSERT_TRUE(WaitFor([&] { return next->received.endsWith("|sent|"); }));
+        QTest::qWait(300);  // anything the old game still had to do would happen now
+        EXPECT_FALSE(oldGameRunningAtDialog);
+        EXPECT_NE(positionAtDialog, kInitial);  // the player is told over the mated position
+        EXPECT_EQ(host->boxes, QStringList{"Caio saiu do jogo."});
+        EXPECT_EQ(host->newGameDialogs, 1);
+        EXPECT_EQ(host->State().OpponentNick, "Duda");
+        EXPECT_EQ(host->State().LocalWins + host->State().OpponentWins, 0);
+        EXPECT_TRUE(host->State().OnlineActive);
+        EXPECT_TRUE(host->Window().isEnabled());
+        EXPECT_EQ(host->Board().Position(), kInitial);
+        EXPECT_FALSE(host->Board().WhiteOnTop());
+        EXPECT_TRUE(host->Session().LocalTurn());
+        EXPECT_FALSE(next->received.contains("Jogada")) << next->received.toStdString();
         // The second game plays on.
         ASSERT_TRUE(Move(*host, D2, D4));
         ASSERT_TRUE(WaitFor([&] { return next->received.endsWith("Jogada:>:>:52(/)36"); }));

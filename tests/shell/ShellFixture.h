@@ -83,6 +83,7 @@ public:
     void Leave() override { calls << "Leave"; }
     void SendChat(const QString& text) override { calls << "SendChat " + text; }
     void QueryPeerVersion() override { calls << "QueryPeerVersion"; }
+    bool ConnectionLost() const override { return false; }
     void Disconnect() override { calls << "Disconnect"; }
 
     std::function<void()> onPlayByIp, onMatchmaking;
