@@ -42,9 +42,11 @@ using QtPrivate::QSlotObjectBase;
 // sync points released while it is held are released as usual.
 class Unobserved {
 public:
-    Unobserved() {
+    // The lock is made on first use, before synchronisation is hidden: a thread that finds it made
+    // by another must see that ordering.
+    Unobserved() : m_mutex(Mutex()) {
         AnnotateIgnoreSyncBegin(__FILE__, __LINE__);
-        Mutex().lock();
+        m_mutex.lock();
         AnnotateIgnoreSyncEnd(__FILE__, __LINE__);
         AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
         AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
@@ -53,7 +55,7 @@ public:
         AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
         AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
         AnnotateIgnoreSyncBegin(__FILE__, __LINE__);
-        Mutex().unlock();
+        m_mutex.unlock();
         AnnotateIgnoreSyncEnd(__FILE__, __LINE__);
     }
     Unobserved(const Unobserved&) = delete;
@@ -64,6 +66,8 @@ private:
         static auto* mutex = new std::mutex;  // never destroyed: emissions may outlive static destruction
         return *mutex;
     }
+
+    std::mutex& m_mutex;
 };
 
 // One signal of one class: the class that declares it and its index among that class's signals.
