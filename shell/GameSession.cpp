@@ -239,6 +239,23 @@ void GameSession::OnDraw() {
     UpdateScoreboard();
 }
 
+bool GameSession::ShowEndOfLoadedGame() {
+    const ChessGame& game = Board().Game();
+    if (game.HasLegalMove()) return false;
+    // The same square as both ends of a move: whether the side to move is in check as it stands.
+    const bool inCheck = game.WhiteToMove() ? game.WhiteInCheckAfter(A1, A1) : game.BlackInCheckAfter(A1, A1);
+    m_window.scoreboard->StopTurnMarker();
+    m_window.statusLabel->setText(inCheck ? "Xeque Mate!" : "Jogo empatado!");
+    m_window.moveList->addItem("");
+    if (inCheck) {
+        m_window.moveList->addItem("Xeque Mate!");
+    } else {
+        m_window.moveList->addItem("Jogo empatado");
+        m_window.moveList->addItem(DrawReason());
+    }
+    return true;
+}
+
 // Why the game on the board is drawn, as the player reads it.
 QString GameSession::DrawReason() {
     const ChessGame& game = Board().Game();

@@ -112,6 +112,9 @@ public:
     QString NowText() const;                // the time of day as the program writes it
     QString ElapsedLine() const;            // "Tempo: ... hs", or empty when the start time is unreadable
     void RebuildMoveList(bool selectLast);
+    // A game loaded from a record or a position that is already over (mate or stalemate): the
+    // status and the move list say so, as after a game played here. False when a move remains.
+    bool ShowEndOfLoadedGame();
     BoardWidget& Board();
     // A game that just ended stays available to the export and to "Salvar" (result in PGN:
     // "1-0", "0-1", "1/2-1/2"); online play calls it after a resignation or an agreed draw.

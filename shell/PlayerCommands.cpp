@@ -479,7 +479,7 @@ bool PlayerCommands::StartImported(const PgnGame& game, bool fromPgn) {
     m_window.boardFrame->setEnabled(true);
     RefreshMoveList();
     session.UpdateScoreboard();
-    m_window.statusLabel->setText(fromPgn ? "Partida importada" : "Posição colada");
+    if (!session.ShowEndOfLoadedGame()) m_window.statusLabel->setText(fromPgn ? "Partida importada" : "Posição colada");
     return true;
 }
 

@@ -271,6 +271,37 @@ TEST_F(ShellTest, ExportKeepsTheRecordsNumberingTagsAndTheFreshGamesDate) {
     EXPECT_TRUE(text.contains("[Site \"Velmora\"]")) << text.toStdString();
 }
 
+TEST_F(ShellTest, ALoadedGameThatIsOverSaysHowItEnded) {
+    Start();
+    BoardWidget& b = *form->board;
+    struct Case {
+        const char* text;
+        bool pgn;
+        const char* status;
+        QStringList lastLines;  // the end of the move list
+    };
+    const Case cases[] = {
+        {"1. f3 e5 2. g4 Qh4# 0-1", true, "Xeque Mate!", {"", "Xeque Mate!"}},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false, "Jogo empatado!",
+         {"", "Jogo empatado", "afogamento, o rei não está em xeque e não há lance possível"}},
+        {"1. f3 e5 2. g4 *", true, "Partida importada", {"2. G2-G4"}},
+    };
+    for (const ImportMode mode : {ImportMode::AgainstComputer, ImportMode::TwoPlayers}) {
+        form->playerCommands->ChooseImportMode = [mode] { return std::optional(mode); };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + (mode == ImportMode::TwoPlayers ? " (two players)" : ""));
+            ASSERT_TRUE(c.pgn ? form->playerCommands->ImportPgnText(c.text)
+                              : form->playerCommands->SetUpFenText(c.text));
+            EXPECT_EQ(form->statusLabel->text(), c.status);
+            const QStringList lines = ListLines();
+            ASSERT_GE(lines.size(), c.lastLines.size());
+            EXPECT_EQ(lines.mid(lines.size() - c.lastLines.size()), c.lastLines) << lines.join(" | ").toStdString();
+            QTest::qWait(50);
+            EXPECT_FALSE(b.Thinking());
+        }
+    }
+}
+
 TEST_F(ShellTest, FenCopiedAndPasted) {
     Start();
     BoardWidget& b = *form->board;
