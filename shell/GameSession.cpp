@@ -218,7 +218,7 @@ void GameSession::OnDraw() {
     m_window.statusLabel->setText("Jogo empatado!");
     m_window.moveList->addItem("");
     m_window.moveList->addItem("Jogo empatado");
-    m_window.moveList->addItem(reason);
+    m_window.moveList->addItem(DrawReason(true));
     const QString elapsed = ElapsedLine();
     if (!elapsed.isEmpty()) m_window.moveList->addItem(elapsed);
 
@@ -251,17 +251,17 @@ bool GameSession::ShowEndOfLoadedGame() {
         m_window.moveList->addItem("Xeque Mate!");
     } else {
         m_window.moveList->addItem("Jogo empatado");
-        m_window.moveList->addItem(DrawReason());
+        m_window.moveList->addItem(DrawReason(true));
     }
     return true;
 }
 
-// Why the game on the board is drawn, as the player reads it.
-QString GameSession::DrawReason() {
+QString GameSession::DrawReason(bool brief) {
     const ChessGame& game = Board().Game();
-    if (game.IsRepetition()) return "a mesma posição ocorreu três vezes";
-    if (!game.HasLegalMove()) return "afogamento, o rei não está em xeque e não há lance possível";
-    return "nenhum dos lados tem material para dar xeque-mate";
+    if (game.IsRepetition()) return brief ? "Repetição" : "a mesma posição ocorreu três vezes";
+    if (!game.HasLegalMove())
+        return brief ? "Afogamento" : "afogamento, o rei não está em xeque e não há lance possível";
+    return brief ? "Material insuficiente" : "nenhum dos lados tem material para dar xeque-mate";
 }
 
 // Under the result box the board shows how the game ended: the last move marked, no piece

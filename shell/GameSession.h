@@ -133,7 +133,9 @@ private:
     void OnlinePause(int ms);
     void ShowResult(const QString& status, const QString& listLine);
     void UseRulesOfMode();
-    QString DrawReason();
+    // Why the game on the board is drawn: a sentence for the result box, or (brief) a line short
+    // enough for the move list.
+    QString DrawReason(bool brief = false);
     void ShowStepPosition();
     void ShowFinalPosition();
     QString KeepHint() const;

@@ -296,6 +296,10 @@ TEST(MoveListColumnsTest, LinesFitTheirCellsAndBlacksColumnStaysRightOfWhites) {
         {"9999. Qh4xe1#", false},
         {"Xeque Mate!", true},
         {"Tempo: 00:12:34 hs", false},
+        {"Jogo empatado", false},
+        {"Repetição", true},
+        {"Afogamento", true},
+        {"Material insuficiente", false},
     };
     // clang-format on
     const MoveListColumns::Placement usual = MoveListColumns::Place(MoveListColumns::Split("1. e4"), row, font);

@@ -283,7 +283,7 @@ TEST_F(ShellTest, ALoadedGameThatIsOverSaysHowItEnded) {
     const Case cases[] = {
         {"1. f3 e5 2. g4 Qh4# 0-1", true, "Xeque Mate!", {"", "Xeque Mate!"}},
         {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", false, "Jogo empatado!",
-         {"", "Jogo empatado", "afogamento, o rei não está em xeque e não há lance possível"}},
+         {"", "Jogo empatado", "Afogamento"}},
         {"1. f3 e5 2. g4 *", true, "Partida importada", {"2. G2-G4"}},
     };
     for (const ImportMode mode : {ImportMode::AgainstComputer, ImportMode::TwoPlayers}) {

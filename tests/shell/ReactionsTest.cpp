@@ -124,7 +124,7 @@ TEST_F(ShellTest, OfflineDrawSaysWhyAndTheGameStaysAvailable) {
     const QString stalemate = "afogamento, o rei não está em xeque e não há lance possível";
     ASSERT_EQ(answerer.boxes.size(), 1u);
     EXPECT_TRUE(answerer.boxes[0].text.startsWith("Jogo empatado: " + stalemate + ".")) << answerer.boxes[0].text.toStdString();
-    EXPECT_EQ(answerer.boxes[0].list, (QStringList{"1. C2-C7", "", "Jogo empatado", stalemate, "Tempo: 00:06:30 hs"}));
+    EXPECT_EQ(answerer.boxes[0].list, (QStringList{"1. C2-C7", "", "Jogo empatado", "Afogamento", "Tempo: 00:06:30 hs"}));
     EXPECT_EQ(Only(player.Files(), {"PjdSom1.wav", "Empate.wav", "Click.wav"}),
               (QStringList{"PjdSom1.wav", "Empate.wav", "Click.wav"}));
     const SoundRequest& restartClick = player.requests.back();
@@ -167,7 +167,7 @@ TEST_F(ShellTest, OnlineResultSwapsTheColoursAndTheScoreboardFollows) {
         {"mate by the local player", kWhiteMates, A1, A8, {"", "Xeque Mate!", "Tempo: 00:05:30 hs"}, 1},
         {"stalemate", Board({"k       ", "        ", " K      ", "        ", "        ", "        ", "  Q     ",
                              "        "}),
-         C2, C7, {"Jogo empatado", "afogamento, o rei não está em xeque e não há lance possível", "Tempo: 00:05:30 hs"}, 0},
+         C2, C7, {"Jogo empatado", "Afogamento", "Tempo: 00:05:30 hs"}, 0},
     };
     // clang-format on
     auto shows = [](const QLabel* label, const QPixmap& picture) {
